@@ -1,0 +1,41 @@
+#pragma once
+// The one way bytes reach the terminal. Standard output is a text stream: every LF leaves as
+// CR LF. Each print reaches the far end when it is made (boards hand doors pipes, sockets and
+// pseudo-terminals), except when standard output is a regular file: then it is block-buffered
+// and flushed at exit.
+
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
+namespace output {
+
+// Chooses the buffering from what standard output is; call once at the start of main.
+void open_standard_output();
+
+// Appends text to the pending output without ending the print.
+void append(std::string_view text);
+void append(char byte);
+
+// Ends a print: sends what is pending, unless standard output is block-buffered.
+void end_print();
+
+// One print of one or more pieces.
+void print(std::string_view text);
+void print(std::initializer_list<std::string_view> pieces);
+
+// Sends everything pending, whatever the buffering. Waits for keys call it first.
+void flush();
+
+// A number in plain decimal, as "%d" prints it; lives as long as the expression that made it.
+class Decimal {
+public:
+    explicit Decimal(long value);
+    operator std::string_view() const { return {digits_ + start_, sizeof digits_ - start_}; }
+
+private:
+    char digits_[21];
+    std::size_t start_;
+};
+
+}  // namespace output

@@ -1,0 +1,17 @@
+#include "common/terminal.hpp"
+
+#include "common/output.hpp"
+
+namespace terminal {
+
+void goto_xy(std::int16_t column, std::int16_t row) {
+    output::print({"\e[", output::Decimal(row), ";", output::Decimal(column), "H"});
+}
+
+void reset_attributes() { output::print("\e[0m"); }
+
+void clear_screen() { output::print("\e[40m\e[2J"); }
+
+void clear_to_eol() { output::print("\e[K"); }
+
+}  // namespace terminal

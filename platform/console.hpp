@@ -1,0 +1,46 @@
+#pragma once
+// What the programs need from the operating system's console, and nothing more: keys on
+// standard input, the terminal's modes, and the keyboard's Scroll Lock light. One implementation
+// file per platform.
+//
+// When standard input is a terminal, key waits switch it to non-canonical, no-echo mode for the
+// length of the wait and put back the mode the program found, on every path out: the normal end,
+// exit, and the fatal signals (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE), which are then raised
+// again. When it is a pipe, a file or a socket, its bytes are used as they come.
+//
+// The caller is gone when standard input is at end of file, in error or hung up. Every wait ends
+// at once then, so that a door never stays behind on a node.
+
+#include <cstdint>
+
+namespace console {
+
+// Non-canonical, no-echo mode for single keys (a terminal only; otherwise nothing happens).
+void enter_key_mode();
+
+// Back to the mode the program found.
+void leave_key_mode();
+
+// Waits up to timeout_ms for a key without reading it. True when a key is waiting or the caller
+// is gone.
+bool key_waiting(int timeout_ms);
+
+// Reads exactly one key code, blocking; -1 when the caller is gone. In key mode on a terminal
+// the code is not echoed.
+int read_key();
+
+// Hands a key code back, for the next read_key or key_waiting.
+void unread_key(int key);
+
+// Reads one decimal number as formatted "%d" input does. On a terminal the operator types a
+// line in the terminal's canonical mode with echo; white space and empty lines before the number
+// are skipped and the rest of the number's line is discarded. Otherwise the bytes are read as
+// they come and the byte after the number stays for read_key. Returns false, value untouched,
+// when the input holds no number there or the caller is gone.
+bool read_number(std::int16_t& value);
+
+// Whether Scroll Lock is on at the keyboard of the controlling terminal; false where the
+// platform cannot tell.
+bool scroll_lock_on();
+
+}  // namespace console

@@ -1,0 +1,92 @@
+#include <cstdlib>
+
+#include "common/cp437.hpp"
+#include "common/output.hpp"
+#include "common/terminal.hpp"
+#include "door/displays.hpp"
+#include "door/key_prompt.hpp"
+#include "door/quote.hpp"
+#include "door/shift.hpp"
+#include "door/startup.hpp"
+#include "door/time_date.hpp"
+#include "platform/console.hpp"
+
+using namespace cp437::literals;
+using cp437::repeat;
+
+namespace {
+
+// The boxes, one piece per line. Their second and third rows come through the terminal's
+// automatic wrap after column 80, and the interior moves assume a 78-column box interior.
+
+constexpr auto title_first_row =
+    u8"\e[0;1;30m┌"_cp437 +
+    repeat<78>(u8"─"_cp437) +
+    u8"┐"_cp437;
+constexpr auto title_second_and_third_rows =
+    u8"\e[0;1;30m│  \e[0;36m"_cp437 +
+    u8"Velmo"_cp437 +
+    u8"\e[1;34m"_cp437 +
+    u8"r"_cp437 +
+    u8"\e[0;36m"_cp437 +
+    u8"a"_cp437 +
+    u8" \e[32mv\e[1;33m4\e[0;32m.\e[1;33m0\e[49C\e[0;36mby     \e[1m"_cp437 +
+    u8"T"_cp437 +
+    u8"\e[0;36m"_cp437 +
+    u8"arvik"_cp437 +
+    u8"  \e[1;30m│└"_cp437 +                       // "└" starts row 3 after the wrap
+    repeat<78>(u8"─"_cp437) +
+    u8"┘\e[0m"_cp437;
+constexpr auto caller_box =
+    u8"\e[0;1;30m┌"_cp437 +
+    repeat<78>(u8"─"_cp437) +
+    u8"┐│\e[78C│└"_cp437 +                         // the middle row's interior is left alone
+    repeat<78>(u8"─"_cp437) +
+    u8"┘\e[0m"_cp437;
+
+static_assert(title_first_row.size == 89);
+static_assert(title_second_and_third_rows.size == 201);
+static_assert(caller_box.size == 180);
+
+// Shows the product name and waits for one key, which it takes.
+void pause_for_key() {
+    print_shifted("Velmora", product_scheme);
+    print_shifted(display_cues.scroll_lock_off ? "   Press [any key] to continue."
+                                               : "   Press any key to continue.",
+                  long_name_scheme);
+    terminal::reset_attributes();
+    console::enter_key_mode();
+    console::read_key();
+    console::leave_key_mode();
+}
+
+}  // namespace
+
+void show_fancy() {
+    const std::int16_t n = count_lines();
+    if (display_options.pause_before) pause_for_key();
+    terminal::clear_screen();
+    terminal::goto_xy(1, 1);
+    output::print(title_first_row);
+    terminal::goto_xy(1, 2);
+    output::print(title_second_and_third_rows);
+    terminal::goto_xy(1, 3);
+    terminal::goto_xy(1, n + 4);
+    output::print(caller_box);
+    terminal::goto_xy(3, n + 5);
+    output::print({display_cues.odd_hour ? "\e[33m" : "\e[0;36m", "Your quote for this logon, ",
+                   caller_name, "."});
+    if (display_options.time_date) show_time_date();
+    terminal::goto_xy(1, 4);
+    if (display_options.color_shift)
+        print_shifted(quote, display_cues.short_name ? short_name_scheme : long_name_scheme);
+    else
+        output::print({"\e[0;1m", quote});
+    terminal::goto_xy(1, n + 8);
+    terminal::reset_attributes();
+    terminal::goto_xy(1, n + 11);
+    if (display_options.pause_after) wait_key_animated();
+    terminal::reset_attributes();
+    output::print("\n");
+    std::exit(0);
+}

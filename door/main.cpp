@@ -1,0 +1,24 @@
+// velmora: greets the caller named in the board's caller file and shows a random quotation.
+//
+//   velmora CALLER-FILE
+//
+// Works in the current directory: VELMORA.INI and the quote data files VELMORA.0 and up.
+
+#include "common/output.hpp"
+#include "door/displays.hpp"
+#include "door/quote.hpp"
+#include "door/startup.hpp"
+
+int main(int argc, char** argv) {
+    output::open_standard_output();
+    load_config();
+    read_caller_file(argc > 1 ? argv[1] : nullptr);
+    derive_cues();
+    capitalize_name(caller_name);
+    output::print("\n");
+    choose_quote();
+    if (display_options.fancy)
+        show_fancy();
+    else
+        show_plain();
+}

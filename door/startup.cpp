@@ -1,0 +1,85 @@
+#include "door/startup.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/output.hpp"
+#include "platform/console.hpp"
+
+DisplayOptions display_options;
+char caller_name[caller_name_size];
+DisplayCues display_cues;
+
+void fail(std::initializer_list<std::string_view> message) {
+    output::print(message);
+    std::exit(1);
+}
+
+void load_config() {
+    const int file = ::open(config_file_name, O_RDONLY | O_CLOEXEC);
+    if (file < 0) fail({"\n\aRun SETUP again. Initalization failed.\n"});
+    read_options(file, display_options);
+    ::close(file);
+}
+
+namespace {
+
+// Reads the caller file as DOS text: CR dropped, Ctrl-Z ends it. Line 1 is skipped whatever its
+// length; line 2 is kept up to caller_name's size and the rest of it skipped. A file that ends
+// early gives what was read. False when the file cannot be read at all.
+bool read_name_line(int file) {
+    int line = 1;
+    std::size_t length = 0;
+    char block[512];
+    for (;;) {
+        const ssize_t count = ::read(file, block, sizeof block);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) return true;
+        for (ssize_t at = 0; at < count; ++at) {
+            const char byte = block[at];
+            if (byte == 26) return true;
+            if (byte == '\r') continue;
+            if (byte == '\n') {
+                if (++line > 2) return true;
+            } else if (line == 2 && length < caller_name_size - 1) {
+                caller_name[length++] = byte;
+            }
+        }
+    }
+}
+
+char to_upper(char byte) { return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte; }
+char to_lower(char byte) { return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte; }
+
+}  // namespace
+
+void read_caller_file(const char* path) {
+    // Without an argument there is no path to show; the board's door setup is what to check.
+    const std::string_view shown = path ? path : "(no caller file given)";
+    const int file = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (file < 0 || !read_name_line(file)) fail({"\n\aError - Can't read ", shown, "\n"});
+    ::close(file);
+}
+
+void derive_cues() {
+    display_cues.short_name = std::strlen(caller_name) <= 5;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    display_cues.odd_hour = local.tm_hour % 2 != 0;
+    display_cues.scroll_lock_off = !console::scroll_lock_on();
+}
+
+void capitalize_name(char* name) {
+    const std::size_t length = std::strlen(name);
+    for (std::size_t at = 0; at < length; ++at) {
+        const bool word_start = at == 0 || name[at - 1] == ' ' || name[at - 1] == '.';
+        name[at] = word_start ? to_upper(name[at]) : to_lower(name[at]);
+        if (at >= 2 && name[at - 1] == 'c' && name[at - 2] == 'M') name[at] = to_upper(name[at]);
+    }
+}

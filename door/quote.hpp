@@ -1,0 +1,41 @@
+#pragma once
+// Quote data files VELMORA.0 and up: a ring of quotes divided by '#' marks. One random position,
+// one window of at most 4096 bytes read from there, and the quote after the first mark in it.
+
+#include <cstddef>
+#include <cstdint>
+
+// The random number generator: the srand/rand interface over a fixed 32-bit linear congruential
+// arithmetic, so that a given clock second always picks the same quote.
+namespace generator {
+void srand(std::uint16_t seed);
+std::int16_t rand();  // 0 to 32767
+// Seeds with the low 16 bits of the calendar time in seconds.
+void seed_from_clock();
+}  // namespace generator
+
+inline constexpr std::size_t window_size = 4096;
+inline constexpr char quote_mark = '#';
+
+// The bytes read from the data file; the last byte stays zero and ends every search in it.
+extern char quote_window[window_size + 1];
+// The chosen quote, a NUL-terminated text inside quote_window.
+extern const char* quote;
+
+// The byte offset that draws r1 and r2 select in a file of the given length.
+std::int64_t quote_position(int r1, int r2, std::int64_t length);
+
+// Reads the ring from position on into window (zeroed by the caller): up to window_size bytes,
+// then, when the file ended first, from its start behind them. Returns what the first read gave,
+// or -1 when it failed.
+long fill_window(int file, std::int64_t position, char* window);
+
+// Cuts the quote out of a filled window: from the byte after the first mark to the next mark,
+// which becomes NUL. Null when the window holds fewer than two marks.
+char* take_quote(char* window);
+
+// Picks a data file and a quote, or ends the door with a message.
+void choose_quote();
+
+// The number of line feeds in the quote.
+std::int16_t count_lines();

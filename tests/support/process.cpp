@@ -1,0 +1,216 @@
+#include "tests/support/process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace support {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> environment_for(const Launch& launch) {
+    std::vector<std::string> settings;
+    auto set = [&settings](const std::string& setting) {
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(settings, [&](const std::string& old) { return old.starts_with(name); });
+        settings.push_back(setting);
+    };
+    for (char** entry = environ; *entry; ++entry) settings.emplace_back(*entry);
+    set("TZ=UTC");
+    if (!launch.frozen_clock.empty()) {
+        set("LD_PRELOAD=" VELMORA_FAKETIME_LIBRARY);
+        set("FAKETIME=" + launch.frozen_clock);
+        set("FAKETIME_DONT_FAKE_MONOTONIC=1");
+        // A sanitizer build must tolerate the preloaded library ahead of its runtime.
+        set("ASAN_OPTIONS=verify_asan_link_order=0");
+    }
+    for (const std::string& setting : launch.environment) set(setting);
+    return settings;
+}
+
+// In the child: working directory, hook, exec. Never returns.
+[[noreturn]] void exec_program(const Launch& launch, const std::vector<std::string>& settings) {
+    if (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) ::_exit(126);
+    if (launch.in_child) launch.in_child();
+    std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
+    for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& setting : settings) envp.push_back(const_cast<char*>(setting.c_str()));
+    envp.push_back(nullptr);
+    ::execve(launch.program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+}
+
+Finish finish_of(int status) {
+    Finish finish;
+    if (WIFEXITED(status)) finish.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) finish.signal = WTERMSIG(status);
+    return finish;
+}
+
+std::optional<Finish> reap(pid_t child, bool block) {
+    int status = 0;
+    const pid_t done = ::waitpid(child, &status, block ? 0 : WNOHANG);
+    if (done != child) return std::nullopt;
+    return finish_of(status);
+}
+
+}  // namespace
+
+Result run_piped(const Launch& launch, std::string_view input, std::chrono::milliseconds deadline) {
+    const std::vector<std::string> settings = environment_for(launch);
+    int to_child[2], from_child[2];
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(to_child[0], STDIN_FILENO);
+        ::dup2(from_child[1], STDOUT_FILENO);
+        exec_program(launch, settings);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    // The input is small; a program that stops reading early must not block us.
+    ::signal(SIGPIPE, SIG_IGN);
+    if (!input.empty()) [[maybe_unused]] auto ignored = ::write(to_child[1], input.data(), input.size());
+    ::close(to_child[1]);
+
+    Result result;
+    const auto end = Clock::now() + deadline;
+    char block[65536];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0) {
+            ::kill(child, SIGKILL);
+            break;
+        }
+        pollfd from{from_child[0], POLLIN, 0};
+        if (::poll(&from, 1, static_cast<int>(left.count())) <= 0) continue;
+        const ssize_t count = ::read(from_child[0], block, sizeof block);
+        if (count <= 0) break;
+        result.output.append(block, static_cast<std::size_t>(count));
+    }
+    ::close(from_child[0]);
+    result.finish = *reap(child, true);
+    return result;
+}
+
+PtySession::PtySession(const Launch& launch, int rows, int columns) {
+    const std::vector<std::string> settings = environment_for(launch);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error("openpty failed");
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    child_ = ::fork();
+    if (child_ == 0) {
+        ::setsid();
+        ::ioctl(slave_, TIOCSCTTY, 0);
+        ::dup2(slave_, STDIN_FILENO);
+        ::dup2(slave_, STDOUT_FILENO);
+        ::dup2(slave_, STDERR_FILENO);
+        ::close(slave_);
+        exec_program(launch, settings);
+    }
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+}
+
+PtySession::~PtySession() {
+    if (!finish_ && child_ > 0) {
+        ::kill(child_, SIGKILL);
+        reap(child_, true);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+}
+
+void PtySession::send(std::string_view keys) {
+    [[maybe_unused]] auto ignored = ::write(master_, keys.data(), keys.size());
+}
+
+bool PtySession::read_some(std::chrono::milliseconds wait) {
+    if (master_ < 0) return false;
+    pollfd from{master_, POLLIN, 0};
+    if (::poll(&from, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char block[65536];
+    const ssize_t count = ::read(master_, block, sizeof block);
+    if (count <= 0) return false;
+    output_.append(block, static_cast<std::size_t>(count));
+    return true;
+}
+
+bool PtySession::read_until(const std::function<bool(const std::string&)>& done,
+                            std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    while (!done(output_)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0) return false;
+        read_some(std::min(left, std::chrono::milliseconds(50)));
+    }
+    return true;
+}
+
+bool PtySession::read_until_text(std::string_view text, std::chrono::milliseconds deadline) {
+    return read_until([text](const std::string& seen) { return seen.find(text) != std::string::npos; },
+                      deadline);
+}
+
+void PtySession::read_for(std::chrono::milliseconds period) {
+    const auto end = Clock::now() + period;
+    for (auto now = Clock::now(); now < end; now = Clock::now())
+        read_some(std::chrono::duration_cast<std::chrono::milliseconds>(end - now));
+}
+
+std::optional<Finish> PtySession::wait(std::chrono::milliseconds deadline) {
+    const auto end = Clock::now() + deadline;
+    while (!finish_) {
+        finish_ = reap(child_, false);
+        if (finish_) break;
+        if (Clock::now() >= end) return std::nullopt;
+        if (!read_some(10ms) && master_ < 0) ::usleep(10000);
+    }
+    while (read_some(0ms)) {
+    }
+    return finish_;
+}
+
+void PtySession::hang_up() {
+    ::close(master_);
+    master_ = -1;
+}
+
+std::chrono::microseconds cpu_time_of(pid_t process) {
+    std::ifstream stat_file("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat_file, line);
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14) user = std::stol(field);
+        if (index == 15) {
+            system = std::stol(field);
+            break;
+        }
+    }
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    return std::chrono::microseconds((user + system) * 1000000 / ticks);
+}
+
+}  // namespace support

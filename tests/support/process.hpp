@@ -1,0 +1,83 @@
+#pragma once
+// Runs a program of ours as a board would: with standard input a pipe, or on a pseudo-terminal.
+// Every wait has a deadline, after which the program is killed, so a hang fails a test instead
+// of stopping the run.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+namespace support {
+
+using namespace std::chrono_literals;
+
+struct Launch {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string directory;                  // the working directory; empty: the test's own
+    std::vector<std::string> environment;   // NAME=VALUE, over the test's own (TZ is UTC)
+    std::string frozen_clock;               // "YYYY-MM-DD hh:mm:ss" under faketime; empty: real
+    std::function<void()> in_child;         // runs in the child just before exec
+};
+
+// How a program ended: its exit code, or the signal that ended it.
+struct Finish {
+    int exit_code = -1;
+    int signal = 0;
+};
+
+struct Result {
+    std::string output;
+    Finish finish;
+};
+
+// Standard input a pipe holding input and then closed, standard output a pipe.
+Result run_piped(const Launch& launch, std::string_view input = {},
+                 std::chrono::milliseconds deadline = 20s);
+
+// The program on the slave side of a fresh pseudo-terminal, as its controlling terminal.
+class PtySession {
+public:
+    explicit PtySession(const Launch& launch, int rows = 25, int columns = 80);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    void send(std::string_view keys);
+
+    // Reads until done(everything read so far) holds or the deadline passes; false on timeout.
+    bool read_until(const std::function<bool(const std::string&)>& done,
+                    std::chrono::milliseconds deadline = 10s);
+    bool read_until_text(std::string_view text, std::chrono::milliseconds deadline = 10s);
+    // Reads for a while, whatever comes.
+    void read_for(std::chrono::milliseconds period);
+    const std::string& output() const { return output_; }
+
+    // Waits for the end, reading output meanwhile; nothing when the deadline passed.
+    std::optional<Finish> wait(std::chrono::milliseconds deadline = 10s);
+
+    // Closes the master side, as a caller's line dropping does.
+    void hang_up();
+
+    int slave() const { return slave_; }
+    pid_t pid() const { return child_; }
+
+private:
+    bool read_some(std::chrono::milliseconds wait);
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t child_ = -1;
+    std::optional<Finish> finish_;
+    std::string output_;
+};
+
+// The CPU time (user and system) that a still-running process has used.
+std::chrono::microseconds cpu_time_of(pid_t process);
+
+}  // namespace support

@@ -19,7 +19,7 @@ public:
 
     int get() {
         if (held_ != end_of_text) return std::exchange(held_, end_of_text);
-        if (at_ == size_ && !refill()) return end_of_text;
+        if (ended_ || (at_ == size_ && !refill())) return end_of_text;
         const char byte = block_[at_++];
         if (byte == ctrl_z) {
             ended_ = true;
@@ -32,7 +32,6 @@ public:
 
 private:
     bool refill() {
-        if (ended_) return false;
         ssize_t count;
         do count = ::read(file_, block_, sizeof block_);
         while (count < 0 && errno == EINTR);

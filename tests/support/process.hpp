@@ -17,12 +17,12 @@ namespace support {
 using namespace std::chrono_literals;
 
 struct Launch {
-    std::string program;
-    std::vector<std::string> arguments;
-    std::string directory;                  // the working directory; empty: the test's own
-    std::vector<std::string> environment;   // NAME=VALUE, over the test's own (TZ is UTC)
-    std::string frozen_clock;               // "YYYY-MM-DD hh:mm:ss" under faketime; empty: real
-    std::function<void()> in_child;         // runs in the child just before exec
+    std::string program{};
+    std::vector<std::string> arguments{};
+    std::string directory{};                // the working directory; empty: the test's own
+    std::vector<std::string> environment{}; // NAME=VALUE, over the test's own (TZ is UTC)
+    std::string frozen_clock{};             // "YYYY-MM-DD hh:mm:ss" under faketime; empty: real
+    std::function<void()> in_child{};       // runs in the child just before exec
 };
 
 // How a program ended: its exit code, or the signal that ended it.

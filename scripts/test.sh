@@ -10,4 +10,4 @@ install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 120
+ctest --test-dir "$build" --output-on-failure -j4 --timeout 120

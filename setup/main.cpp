@@ -1,0 +1,21 @@
+// setup: the operator's menu for the door's seven settings in VELMORA.INI.
+//
+//   setup
+//
+// Works on VELMORA.INI in the current directory, which must exist; arguments are ignored.
+
+#include "common/output.hpp"
+#include "common/terminal.hpp"
+#include "setup/screen.hpp"
+#include "setup/settings.hpp"
+
+int main() {
+    output::open_standard_output();
+    load_setup_options();
+    draw_setup_screen();
+    run_setup_menu();
+    terminal::reset_attributes();
+    // Below the status line, so the last status text stays readable.
+    terminal::goto_xy(1, 23);
+    return 0;
+}

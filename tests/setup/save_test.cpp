@@ -1,0 +1,207 @@
+// Saving: the exact bytes of the new VELMORA.INI, the failures that must leave the old file as
+// it was, and a reader that must never catch the file missing or half-written.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <ostream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/setup/setup_run.hpp"
+
+namespace setup_test {
+namespace {
+
+constexpr int blue = 4;
+
+std::string padded(std::string_view text) {
+    std::string cells(text);
+    cells.resize(80, ' ');
+    return cells;
+}
+
+struct Save {
+    const char* name;
+    std::string file;   // VELMORA.INI before
+    std::string keys;   // piped in; the input may end without q
+    std::string saved;  // VELMORA.INI after
+};
+
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const Save& value, std::ostream* out) { *out << value.name; }
+
+const Save saves[] = {
+    {"OneValuePerLineNeverToggled", "5\n0\n1\n-1\n2\n0\n3\n", "q", "5 0 1 -1 2 0 3"},
+    {"ShortFileSavedWithZeros", "1 1\n", "q", "1 1 0 0 0 0 0"},
+    {"TogglesStoreZeroOrOne", "5 0 5 0 5 0 3", "123456Q", "0 1 0 1 0 1 3"},
+    {"TypedFileCount", "1 1 1 1 1 1 3", "7-2\nq", "1 1 1 1 1 1 -2"},
+    {"EndOfInputSaves", "0 0 0 0 0 0 1", "25", "0 1 0 0 1 0 1"},
+    {"EndOfInputInNumberEntrySaves", "0 0 0 0 0 0 4", "17", "1 0 0 0 0 0 4"},
+};
+
+class SetupSavedFile : public testing::TestWithParam<Save> {};
+
+TEST_P(SetupSavedFile, HoldsTheSevenValuesOnOneLine) {
+    const Save& save = GetParam();
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", save.file);
+    const support::Result result = support::run_piped(setup_launch(directory), save.keys);
+
+    EXPECT_EQ(result.finish.exit_code, 0);
+    EXPECT_EQ(directory.read("VELMORA.INI"), save.saved);
+    EXPECT_EQ(directory.listing(), "VELMORA.INI");
+    const auto screen = render(result.output);
+    EXPECT_EQ(screen->text(22), padded(saved_text)) << screen->dump();
+    EXPECT_LT(result.output.find(deleting_text), result.output.find(saved_text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupSavedFile, testing::ValuesIn(saves),
+                         [](const testing::TestParamInfo<Save>& info) { return info.param.name; });
+
+TEST(SetupSavedFileMode, KeepsTheOldPermissionBits) {
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", sample_settings);
+    ASSERT_EQ(::chmod(directory.file("VELMORA.INI").c_str(), 0604), 0);
+    const support::Result result = support::run_piped(setup_launch(directory), "1q");
+    ASSERT_EQ(result.finish.exit_code, 0);
+    struct stat status;
+    ASSERT_EQ(::stat(directory.file("VELMORA.INI").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0604u);
+    EXPECT_EQ(directory.read("VELMORA.INI"), "0 0 1 0 5 1 3");
+}
+
+TEST(SetupMissingFile, StopsBeforeDrawingAnything) {
+    support::DoorDirectory directory;
+    const support::Result result = support::run_piped(setup_launch(directory), "1q");
+    EXPECT_EQ(result.output, "\r\n\r\nCan't open VELMORA.INI.\r\n");
+    EXPECT_EQ(result.finish.exit_code, 1);
+    EXPECT_EQ(directory.listing(), "");
+}
+
+// The old file, one value per line, so that any rewrite would show.
+constexpr std::string_view old_file = "1\n0\n1\n0\n5\n1\n3\n";
+
+struct Failure {
+    const char* name;
+    std::function<void(const support::DoorDirectory&)> prepare;
+    std::function<void()> in_child;
+};
+
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const Failure& value, std::ostream* out) { *out << value.name; }
+
+const Failure failures[] = {
+    // The directory is writable, so only the file's own permission says no.
+    {"ReadOnlyFile",
+     [](const support::DoorDirectory& directory) {
+         give_to_child_user(directory.path());
+         give_to_child_user(directory.file("VELMORA.INI"));
+         ::chmod(directory.file("VELMORA.INI").c_str(), 0444);
+     },
+     drop_privileges},
+    {"DirectoryNotWritable",
+     [](const support::DoorDirectory& directory) {
+         give_to_child_user(directory.file("VELMORA.INI"));
+         ::chmod(directory.path().c_str(), ::geteuid() == 0 ? 0755 : 0555);
+     },
+     drop_privileges},
+    {"WriteFails", [](const support::DoorDirectory&) {},
+     [] {
+         const rlimit no_bytes{0, 0};
+         ::setrlimit(RLIMIT_FSIZE, &no_bytes);
+         ::signal(SIGXFSZ, SIG_IGN);
+     }},
+    // Without the signal ignored, the limit's signal must not end setup halfway.
+    {"WriteFailsUnderDefaultSignal", [](const support::DoorDirectory&) {},
+     [] {
+         const rlimit no_bytes{0, 0};
+         ::setrlimit(RLIMIT_FSIZE, &no_bytes);
+         ::signal(SIGXFSZ, SIG_DFL);
+     }},
+};
+
+class SetupFailedSave : public testing::TestWithParam<Failure> {};
+
+TEST_P(SetupFailedSave, LeavesTheOldFileAndNoStrayFile) {
+    const Failure& failure = GetParam();
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", old_file);
+    failure.prepare(directory);
+    const support::Result result =
+        support::run_piped(setup_launch(directory, failure.in_child), "1q");
+
+    EXPECT_EQ(result.finish.exit_code, 1);
+    EXPECT_EQ(result.finish.signal, 0);
+    EXPECT_EQ(directory.read("VELMORA.INI"), old_file);
+    EXPECT_EQ(directory.listing(), "VELMORA.INI");
+
+    const auto screen = render(result.output);
+    EXPECT_EQ(screen->text(22), padded(fatal_text)) << screen->dump();
+    EXPECT_LT(result.output.find(deleting_text), result.output.find(fatal_text));
+    EXPECT_EQ(result.output.find(saved_text), std::string::npos);
+    // The end of a failed save: cursor at the start of row 23, still bold on blue.
+    int column = 0, row = 0;
+    const support::Cell pen = pen_at_cursor(result.output, column, row);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(row, 23);
+    EXPECT_EQ(pen.background, blue);
+    EXPECT_TRUE(pen.bold) << screen->dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupFailedSave, testing::ValuesIn(failures),
+                         [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+// A door may start on another node at any moment while setup saves: every open of VELMORA.INI
+// must find it, whole, with the old settings or the new.
+TEST(SetupSaveWhileRead, ReaderNeverSeesAMissingOrPartialFile) {
+    support::DoorDirectory directory;
+    const std::string before = "0 1 1 1 1 1 3", after = "1 1 1 1 1 1 3";
+    directory.write("VELMORA.INI", before);
+    const std::string path = directory.file("VELMORA.INI");
+
+    std::atomic<bool> stop{false}, caught{false};
+    std::atomic<long> reads{0};
+    std::string bad;  // written by the reader only, read after it has ended
+    std::thread reader([&] {
+        char block[64];
+        while (!stop && !caught) {
+            const int file = ::open(path.c_str(), O_RDONLY);
+            if (file < 0) {
+                bad = std::string("open failed: ") + std::strerror(errno);
+                caught = true;
+                break;
+            }
+            std::string seen;
+            for (ssize_t count; (count = ::read(file, block, sizeof block)) > 0;)
+                seen.append(block, static_cast<std::size_t>(count));
+            ::close(file);
+            if (seen != before && seen != after) {
+                bad = "read \"" + seen + "\"";
+                caught = true;
+            }
+            ++reads;
+        }
+    });
+    constexpr int saves_in_a_row = 40;
+    for (int save = 0; save < saves_in_a_row && !caught; ++save) {
+        const support::Result result = support::run_piped(setup_launch(directory), "1q");
+        ASSERT_EQ(result.finish.exit_code, 0) << "save " << save;
+    }
+    stop = true;
+    reader.join();
+
+    EXPECT_EQ(bad, "");
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(directory.read("VELMORA.INI"), before) << "after an even number of toggles";
+    EXPECT_EQ(directory.listing(), "VELMORA.INI");
+}
+
+}  // namespace
+}  // namespace setup_test

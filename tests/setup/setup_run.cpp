@@ -1,0 +1,123 @@
+#include "tests/setup/setup_run.hpp"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace setup_test {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every round of the menu ends by parking the cursor here, on row 5, column 24.
+constexpr std::string_view park = "\e[5;24H";
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+const passwd* child_user() {
+    static const passwd* const nobody = ::getpwnam("nobody");
+    return nobody;
+}
+
+}  // namespace
+
+support::Launch setup_launch(const support::DoorDirectory& directory,
+                             std::function<void()> in_child) {
+    support::Launch launch;
+    launch.program = VELMORA_SETUP;
+    launch.directory = directory.path();
+    launch.in_child = std::move(in_child);
+    return launch;
+}
+
+std::unique_ptr<support::Screen> render(std::string_view output) {
+    auto screen = std::make_unique<support::Screen>(25, 80);
+    screen->feed(output);
+    return screen;
+}
+
+std::string snapshot(const support::Screen& screen) {
+    std::string picture;
+    for (int row = 1; row <= 25; ++row) {
+        picture += std::to_string(row) + ":";
+        for (int column = 1; column <= 80; ++column) {
+            const support::Cell cell = screen.cell(column, row);
+            picture += cell.glyph + std::to_string(cell.foreground) +
+                       std::to_string(cell.background) + (cell.bold ? "b" : "n");
+        }
+        picture += "\n";
+    }
+    return picture;
+}
+
+support::Cell pen_at_cursor(std::string_view output, int& column, int& row) {
+    support::Screen screen(25, 80);
+    screen.feed(output);
+    std::tie(column, row) = screen.cursor();
+    screen.feed("X");
+    return screen.cell(column, row);
+}
+
+void drop_privileges() {
+    if (::geteuid() != 0) return;
+    const passwd* user = child_user();
+    if (!user || ::setgroups(0, nullptr) != 0 || ::setgid(user->pw_gid) != 0 ||
+        ::setuid(user->pw_uid) != 0)
+        ::_exit(125);
+}
+
+void give_to_child_user(const std::string& path) {
+    if (::geteuid() != 0) return;
+    const passwd* user = child_user();
+    if (!user || ::chown(path.c_str(), user->pw_uid, user->pw_gid) != 0)
+        throw std::runtime_error("cannot give " + path + " to nobody");
+}
+
+SetupOnTerminal::SetupOnTerminal(const support::DoorDirectory& directory,
+                                 std::function<void()> in_child)
+    : session_(setup_launch(directory, std::move(in_child))) {}
+
+termios SetupOnTerminal::mode() const {
+    termios mode{};
+    ::tcgetattr(session_.slave(), &mode);
+    return mode;
+}
+
+
+bool SetupOnTerminal::await_menu() {
+    return session_.read_until([&](const std::string& seen) {
+        return count_of(seen, park) >= rounds_ && (mode().c_lflag & ICANON) == 0;
+    });
+}
+
+bool SetupOnTerminal::press(std::string_view key) {
+    session_.send(key);
+    ++rounds_;
+    return await_menu();
+}
+
+bool SetupOnTerminal::start_number_entry() {
+    session_.send("7");
+    // The blue field, the cursor put back into it, and the terminal in line mode.
+    return session_.read_until([&](const std::string& seen) {
+        return seen.ends_with("\e[0;1;44m   \e[13;67H") && (mode().c_lflag & ICANON) != 0;
+    });
+}
+
+bool SetupOnTerminal::type_line(std::string_view line) {
+    session_.send(line);
+    ++rounds_;
+    return await_menu();
+}
+
+std::optional<support::Finish> SetupOnTerminal::finish_with(std::string_view key) {
+    session_.send(key);
+    return session_.wait();
+}
+
+}  // namespace setup_test

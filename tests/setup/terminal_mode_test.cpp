@@ -1,0 +1,114 @@
+// The terminal mode after setup ends, whichever way it ends, is the mode it started in.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <ostream>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <termios.h>
+
+#include "tests/setup/setup_run.hpp"
+
+namespace setup_test {
+namespace {
+
+struct Ending {
+    const char* name;
+    bool in_number_entry;  // end while the number entry's line mode is on
+    std::string key;       // sent to end it; empty: by signal
+    int signal;            // the signal sent, and the one expected to end setup
+    bool save_fails;
+    int exit_code;
+};
+
+// Failure messages name the case rather than dump its bytes.
+void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
+
+const Ending endings[] = {
+    {"QuitKey", false, "q", 0, false, 0},
+    {"SetupFailedSave", false, "q", 0, true, 1},
+    {"SigtermAtMenu", false, "", SIGTERM, false, -1},
+    {"SighupAtMenu", false, "", SIGHUP, false, -1},
+    {"SigintAtMenu", false, "", SIGINT, false, -1},
+    {"SigtermInNumberEntry", true, "", SIGTERM, false, -1},
+};
+
+// A mode unlike the pseudo-terminal's default, set in the child before setup starts and
+// recorded there, so that "put back" cannot pass by luck.
+void set_distinctive_mode(termios* recorded) {
+    termios mode;
+    ::tcgetattr(STDIN_FILENO, &mode);
+    mode.c_lflag &= ~(ECHOCTL | ECHOKE);
+    mode.c_iflag |= IXANY;
+    mode.c_cc[VTIME] = 7;
+    mode.c_cc[VMIN] = 3;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    ::tcgetattr(STDIN_FILENO, recorded);
+}
+
+class SetupTerminalMode : public testing::TestWithParam<Ending> {
+protected:
+    void SetUp() override {
+        void* shared = ::mmap(nullptr, sizeof(termios), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(shared, MAP_FAILED);
+        started = static_cast<termios*>(shared);
+        std::memset(started, 0, sizeof(termios));
+    }
+    void TearDown() override { ::munmap(started, sizeof(termios)); }
+
+    termios* started = nullptr;
+};
+
+TEST_P(SetupTerminalMode, IsPutBack) {
+    const Ending& ending = GetParam();
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", sample_settings);
+    termios* recorded = started;
+    const bool save_fails = ending.save_fails;
+    SetupOnTerminal setup(directory, [recorded, save_fails] {
+        set_distinctive_mode(recorded);
+        // setup leaves a signal alone that it was started with ignored (as a background job
+        // gets SIGINT), so the test run's own dispositions must not reach it.
+        for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) ::signal(signal_number, SIG_DFL);
+        if (save_fails) {
+            const rlimit no_bytes{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &no_bytes);
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+    });
+    ASSERT_TRUE(setup.await_menu()) << setup.screen()->dump();
+    ASSERT_EQ(setup.mode().c_lflag & ICANON, 0u) << "not in key mode while waiting";
+    if (ending.in_number_entry) {
+        ASSERT_TRUE(setup.start_number_entry());
+    }
+
+    std::optional<support::Finish> finish;
+    if (ending.signal != 0) {
+        ::kill(setup.session().pid(), ending.signal);
+        finish = setup.session().wait();
+    } else {
+        finish = setup.finish_with(ending.key);
+    }
+    ASSERT_TRUE(finish.has_value()) << setup.screen()->dump();
+    EXPECT_EQ(finish->signal, ending.signal);
+    if (ending.signal == 0) {
+        EXPECT_EQ(finish->exit_code, ending.exit_code);
+    }
+
+    const termios now = setup.mode();
+    EXPECT_EQ(now.c_iflag, started->c_iflag);
+    EXPECT_EQ(now.c_oflag, started->c_oflag);
+    EXPECT_EQ(now.c_cflag, started->c_cflag);
+    EXPECT_EQ(now.c_lflag, started->c_lflag);
+    for (std::size_t index = 0; index < NCCS; ++index)
+        EXPECT_EQ(now.c_cc[index], started->c_cc[index]) << "control character " << index;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SetupTerminalMode, testing::ValuesIn(endings),
+                         [](const testing::TestParamInfo<Ending>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace setup_test

@@ -1,1 +1,334 @@
+// The built door on a real pseudo-terminal, as a caller's line reaches it: the animated key prompt
+// until a key comes, the key left waiting for whatever reads next, the terminal mode put back on
+// every way out, a dropped line, the CPU the wait costs, and the single key the fancy display's
+// pause takes.
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <sys/mman.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/door_directory.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/screen.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::DoorDirectory;
+using support::PtySession;
+
+// The prompt's frames as they go out; the opening frame starts it, then 1 to 6 over and over.
+const std::string opening_frame = "\e[0;1;30m[ \e[0;35mh\e[1mi\e[37mt a key \e[30m]\e[13D";
+const std::string frames[] = {
+    "\e[30m[ \e[37mh\e[0;35mi\e[1mt \e[37ma key \e[30m]\e[13D",
+    "\e[30m[ \e[37mhi\e[0;35mt \e[1ma \e[37mkey \e[30m]\e[13D",
+    "\e[30m[ \e[37mhit \e[0;35ma \e[1mk\e[37mey \e[30m]\e[13D",
+    "\e[30m[ \e[37mhit a \e[0;35mk\e[1me\e[37my \e[30m]\e[13D",
+    "\e[30m[ \e[37mhit a k\e[0;35me\e[1my \e[30m]\e[13D",
+    "\e[30m[ \e[35mh\e[37mit a ke\e[0;35my \e[1;30m]\e[13D",
+};
+// What clears the prompt's row once a key is waiting.
+const std::string erase = "  " + std::string(21, '\b') + std::string(11, ' ') + "\e[44D\e[K\e[0m";
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The frames, by number, that follow the opening frame back to back, and what comes after them.
+struct FrameRun {
+    std::vector<int> numbers;
+    std::string after;
+};
+
+FrameRun frames_after_opening(const std::string& output) {
+    FrameRun run;
+    std::size_t at = output.find(opening_frame);
+    if (at == output.npos) return run;
+    at += opening_frame.size();
+    for (bool more = true; more;) {
+        more = false;
+        for (int number = 1; number <= 6; ++number) {
+            const std::string& frame = frames[number - 1];
+            if (output.compare(at, frame.size(), frame) == 0) {
+                run.numbers.push_back(number);
+                at += frame.size();
+                more = true;
+                break;
+            }
+        }
+    }
+    run.after = output.substr(at);
+    return run;
+}
+
+// Settings in file order: fancy pause_after time_date clear_before pause_before color_shift
+// file_count. Every position of the data file gives the quote "A\n".
+void set_up(const DoorDirectory& directory, const std::string& ini) {
+    directory.write("VELMORA.INI", ini);
+    directory.write("VELMORA.0", "#A\n#A\n");
+    directory.write("CALLER.TXT", "1\nbob\n");
+}
+const std::string plain_with_prompt = "0 1 0 0 0 0 1";
+
+support::Launch door_launch(const DoorDirectory& directory,
+                            std::function<void()> in_child = {}) {
+    support::Launch launch;
+    launch.program = VELMORA_DOOR;
+    launch.arguments = {"CALLER.TXT"};
+    launch.directory = directory.path();
+    launch.environment = {"ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86"};
+    launch.in_child = [extra = std::move(in_child)] {
+        // The test run's own dispositions must not reach the door: it leaves ignored signals
+        // ignored, as a board's background job would want.
+        for (int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) ::signal(signal_number, SIG_DFL);
+        if (extra) extra();
+    };
+    return launch;
+}
+
+// The prompt has passed its first key test, so the terminal is in key mode.
+bool prompt_waiting(PtySession& session) {
+    return session.read_until_text(frames[0]);
+}
+
+// Waits until the door has put the terminal into key mode.
+bool key_mode_on(const PtySession& session) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        termios mode;
+        if (::tcgetattr(session.slave(), &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+// The bytes waiting on the terminal for the next reader. The door leaves the terminal in
+// canonical mode, where a lone key without its line end is not readable; so look in
+// non-canonical mode, then put the mode back.
+std::string waiting_input(int terminal) {
+    termios found;
+    if (::tcgetattr(terminal, &found) != 0) return "(no terminal)";
+    termios raw = found;
+    raw.c_lflag &= ~(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(terminal, TCSANOW, &raw);
+    std::string bytes;
+    pollfd input{terminal, POLLIN, 0};
+    if (::poll(&input, 1, 1000) > 0) {
+        char block[64];
+        const ssize_t count = ::read(terminal, block, sizeof block);
+        if (count > 0) bytes.assign(block, static_cast<std::size_t>(count));
+    }
+    ::tcsetattr(terminal, TCSANOW, &found);
+    return bytes;
+}
+
+std::string last_sequence(const std::string& output) {
+    const std::size_t at = output.rfind('\e');
+    return at == output.npos ? std::string() : output.substr(at);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The key prompt
+
+TEST(KeyPrompt, CyclesFramesUntilAKeyAndLeavesTheKeyAndAnEmptyRow) {
+    DoorDirectory directory;
+    set_up(directory, plain_with_prompt);
+    PtySession session(door_launch(directory));
+    // Eight frames after the opening one: frame 2 for the second time.
+    ASSERT_TRUE(session.read_until([](const std::string& seen) {
+        return count_of(seen, frames[1]) >= 2;
+    })) << session.output();
+    session.send("k");
+    const std::optional<support::Finish> finish = session.wait();
+    ASSERT_TRUE(finish.has_value()) << "the door did not end after the key";
+    EXPECT_EQ(finish->exit_code, 0);
+    EXPECT_EQ(finish->signal, 0);
+
+    const std::string& output = session.output();
+    EXPECT_EQ(count_of(output, opening_frame), 1u);
+    const FrameRun run = frames_after_opening(output);
+    ASSERT_GE(run.numbers.size(), 8u);
+    for (std::size_t index = 0; index < run.numbers.size(); ++index)
+        EXPECT_EQ(run.numbers[index], static_cast<int>(index % 6) + 1) << "frame " << index;
+    EXPECT_TRUE(run.after.starts_with(erase)) << "after the last frame: " << run.after;
+
+    // The key was only looked at.
+    EXPECT_EQ(waiting_input(session.slave()), "k");
+
+    // The prompt's row is empty, the cursor at its start, the attributes reset.
+    support::Screen screen;
+    screen.feed(output);
+    const auto [column, row] = screen.cursor();
+    EXPECT_EQ(column, 1) << screen.dump();
+    EXPECT_EQ(screen.text(row), std::string(80, ' ')) << screen.dump();
+    // The quote "A" and the prompt's own line feed above it.
+    EXPECT_EQ(screen.text(row - 2), "A" + std::string(79, ' ')) << screen.dump();
+    EXPECT_EQ(last_sequence(output), "\e[0m");
+}
+
+TEST(KeyPrompt, KeyAlreadyWaitingShowsOnlyTheOpeningFrame) {
+    DoorDirectory directory;
+    set_up(directory, plain_with_prompt);
+    PtySession session(door_launch(directory));
+    session.send("k");  // long before the door reaches its prompt
+    const std::optional<support::Finish> finish = session.wait();
+    ASSERT_TRUE(finish.has_value()) << "the door did not end with a key waiting";
+    EXPECT_EQ(finish->exit_code, 0);
+
+    const std::string& output = session.output();
+    EXPECT_EQ(count_of(output, opening_frame), 1u) << output;
+    const FrameRun run = frames_after_opening(output);
+    EXPECT_TRUE(run.numbers.empty()) << run.numbers.size() << " frames shown";
+    EXPECT_TRUE(run.after.starts_with(erase)) << "after the opening frame: " << run.after;
+    EXPECT_EQ(waiting_input(session.slave()), "k");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The terminal mode after the door
+
+struct Ending {
+    const char* name;
+    int signal;  // sent while the prompt waits; 0: a key ends it
+};
+
+void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
+
+class TerminalMode : public ::testing::TestWithParam<Ending> {
+protected:
+    void SetUp() override {
+        void* shared = ::mmap(nullptr, sizeof(termios), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(shared, MAP_FAILED);
+        started_ = static_cast<termios*>(shared);
+        std::memset(started_, 0, sizeof(termios));
+    }
+    void TearDown() override {
+        if (started_) ::munmap(started_, sizeof(termios));
+    }
+
+    termios* started_ = nullptr;
+};
+
+TEST_P(TerminalMode, IsTheModeTheDoorStartedWith) {
+    const Ending& ending = GetParam();
+    DoorDirectory directory;
+    set_up(directory, plain_with_prompt);
+    termios* started = started_;
+    // A mode unlike the terminal's default, set and recorded in the child before the door
+    // starts, so that "put back" cannot pass by luck.
+    PtySession session(door_launch(directory, [started] {
+        termios mode;
+        ::tcgetattr(STDIN_FILENO, &mode);
+        mode.c_lflag &= ~(ECHOCTL | ECHOKE);
+        mode.c_iflag |= IXANY;
+        mode.c_cc[VMIN] = 3;
+        mode.c_cc[VTIME] = 7;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+        ::tcgetattr(STDIN_FILENO, started);
+    }));
+    ASSERT_TRUE(prompt_waiting(session)) << session.output();
+    termios waiting;
+    ASSERT_EQ(::tcgetattr(session.slave(), &waiting), 0);
+    EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO), 0u) << "not in key mode while the prompt waits";
+
+    if (ending.signal)
+        ::kill(session.pid(), ending.signal);
+    else
+        session.send("k");
+    const std::optional<support::Finish> finish = session.wait();
+    ASSERT_TRUE(finish.has_value()) << "the door did not end";
+    EXPECT_EQ(finish->signal, ending.signal);
+    if (!ending.signal) {
+        EXPECT_EQ(finish->exit_code, 0);
+    }
+
+    termios now;
+    ASSERT_EQ(::tcgetattr(session.slave(), &now), 0);
+    EXPECT_EQ(now.c_lflag, started->c_lflag);
+    EXPECT_EQ(now.c_iflag, started->c_iflag);
+    EXPECT_EQ(now.c_oflag, started->c_oflag);
+    EXPECT_EQ(now.c_cc[VMIN], started->c_cc[VMIN]);
+    EXPECT_EQ(now.c_cc[VTIME], started->c_cc[VTIME]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalMode,
+                         ::testing::Values(Ending{"KeyPressed", 0}, Ending{"Sigterm", SIGTERM},
+                                           Ending{"Sighup", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// A dropped line, and the cost of waiting
+
+TEST(DoorWaiting, HangUpEndsTheDoorWithinASecond) {
+    DoorDirectory directory;
+    set_up(directory, plain_with_prompt);
+    PtySession session(door_launch(directory));
+    ASSERT_TRUE(prompt_waiting(session)) << session.output();
+    session.hang_up();
+    // Any end will do, SIGHUP included; staying behind will not.
+    EXPECT_TRUE(session.wait(1s).has_value()) << "the door stayed after the line dropped";
+}
+
+TEST(DoorWaiting, PromptWaitTakesLittleCpu) {
+    DoorDirectory directory;
+    set_up(directory, plain_with_prompt);
+    PtySession session(door_launch(directory));
+    ASSERT_TRUE(prompt_waiting(session)) << session.output();
+    const auto cpu_before = support::cpu_time_of(session.pid());
+    const auto wall_before = std::chrono::steady_clock::now();
+    session.read_for(2s);
+    const auto cpu_after = support::cpu_time_of(session.pid());
+    const auto wall = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - wall_before);
+    ASSERT_FALSE(session.wait(0ms).has_value()) << "the door ended without a key";
+    EXPECT_LT((cpu_after - cpu_before).count() * 10, wall.count())
+        << "CPU " << (cpu_after - cpu_before).count() << " us in " << wall.count() << " us";
+
+    session.send("k");
+    const std::optional<support::Finish> finish = session.wait();
+    ASSERT_TRUE(finish.has_value());
+    EXPECT_EQ(finish->exit_code, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pause before the fancy display
+
+// A key of two codes: the pause takes the first, the prompt after the quote finds the second
+// waiting and ends at once, and the second is still there when the door has gone.
+TEST(FancyPause, TakesExactlyOneKeyCode) {
+    DoorDirectory directory;
+    set_up(directory, "1 1 0 0 1 0 1");
+    PtySession session(door_launch(directory));
+    ASSERT_TRUE(key_mode_on(session)) << session.output();
+    ASSERT_EQ(session.output().find("\e[2J"), std::string::npos) << "cleared before the pause";
+    session.send("ab");
+    const std::optional<support::Finish> finish = session.wait();
+    ASSERT_TRUE(finish.has_value()) << "the door did not end";
+    EXPECT_EQ(finish->exit_code, 0);
+
+    const std::string& output = session.output();
+    EXPECT_EQ(count_of(output, opening_frame), 1u) << output;
+    const FrameRun run = frames_after_opening(output);
+    EXPECT_TRUE(run.numbers.empty()) << run.numbers.size() << " frames shown";
+    EXPECT_TRUE(run.after.starts_with(erase)) << "after the opening frame: " << run.after;
+    EXPECT_EQ(waiting_input(session.slave()), "b");
+}
+
+}  // namespace

@@ -25,6 +25,10 @@ constexpr std::string_view frames[] = {
 };
 constexpr std::size_t frame_count = sizeof frames / sizeof frames[0];
 
+// How long each frame stays up while no key comes. The highlight moves at the pace the old
+// modem lines gave it, without pinning a core or flooding the caller with frames.
+constexpr int frame_pause_ms = 100;
+
 // Clears columns 1 to 41 and leaves the cursor in column 31, where the frames stand.
 constexpr auto prompt_row = cp437::blanks<41>() + u8"\e[11D"_cp437;
 

@@ -25,9 +25,6 @@ constexpr int no_key = -1;
 termios found_mode;
 // Whether found_mode holds the mode (standard input is a terminal and was asked once).
 bool have_found_mode = false;
-// Whether standard input is a terminal; valid once have_found_mode or asked_terminal is set.
-bool input_terminal = false;
-bool asked_terminal = false;
 // Whether the terminal is in a mode other than found_mode.
 volatile sig_atomic_t mode_changed = 0;
 // Whether the program asked for key mode and has not left it.
@@ -54,11 +51,8 @@ void on_fatal_signal(int signal_number) {
 }
 
 bool input_is_terminal() {
-    if (!asked_terminal) {
-        input_terminal = ::isatty(STDIN_FILENO) == 1;
-        asked_terminal = true;
-    }
-    return input_terminal;
+    static const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    return terminal;
 }
 
 // Saves the mode once and arranges its return on every path out.

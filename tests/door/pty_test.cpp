@@ -76,6 +76,14 @@ FrameRun frames_after_opening(const std::string& output) {
     return run;
 }
 
+// A key that was waiting when the prompt began: the opening frame, then at once the erase.
+void expect_only_opening_frame(const std::string& output) {
+    EXPECT_EQ(count_of(output, opening_frame), 1u) << output;
+    const FrameRun run = frames_after_opening(output);
+    EXPECT_TRUE(run.numbers.empty()) << run.numbers.size() << " frames shown";
+    EXPECT_TRUE(run.after.starts_with(erase)) << "after the opening frame: " << run.after;
+}
+
 // Settings in file order: fancy pause_after time_date clear_before pause_before color_shift
 // file_count. Every position of the data file gives the quote "A\n".
 void set_up(const DoorDirectory& directory, const std::string& ini) {
@@ -192,11 +200,7 @@ TEST(KeyPrompt, KeyAlreadyWaitingShowsOnlyTheOpeningFrame) {
     ASSERT_TRUE(finish.has_value()) << "the door did not end with a key waiting";
     EXPECT_EQ(finish->exit_code, 0);
 
-    const std::string& output = session.output();
-    EXPECT_EQ(count_of(output, opening_frame), 1u) << output;
-    const FrameRun run = frames_after_opening(output);
-    EXPECT_TRUE(run.numbers.empty()) << run.numbers.size() << " frames shown";
-    EXPECT_TRUE(run.after.starts_with(erase)) << "after the opening frame: " << run.after;
+    expect_only_opening_frame(session.output());
     EXPECT_EQ(waiting_input(session.slave()), "k");
 }
 
@@ -323,11 +327,7 @@ TEST(FancyPause, TakesExactlyOneKeyCode) {
     ASSERT_TRUE(finish.has_value()) << "the door did not end";
     EXPECT_EQ(finish->exit_code, 0);
 
-    const std::string& output = session.output();
-    EXPECT_EQ(count_of(output, opening_frame), 1u) << output;
-    const FrameRun run = frames_after_opening(output);
-    EXPECT_TRUE(run.numbers.empty()) << run.numbers.size() << " frames shown";
-    EXPECT_TRUE(run.after.starts_with(erase)) << "after the opening frame: " << run.after;
+    expect_only_opening_frame(session.output());
     EXPECT_EQ(waiting_input(session.slave()), "b");
 }
 

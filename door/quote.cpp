@@ -76,9 +76,11 @@ void choose_quote() {
     if (count == 0) fail({product, "No quote data files are set up. Run SETUP again.\n"});
     const std::int16_t number = static_cast<std::int16_t>(r0 % count);
 
+    // "VELMORA.%d" with the file number.
     const output::Decimal digits(number);
+    const std::string_view number_text = digits;
     char name[sizeof "VELMORA.-32768"] = "VELMORA.";
-    std::memcpy(name + 8, std::string_view(digits).data(), std::string_view(digits).size());
+    number_text.copy(name + 8, number_text.size());
     const std::string_view file_name = name;
 
     const int file = ::open(name, O_RDONLY | O_CLOEXEC);

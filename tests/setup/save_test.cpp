@@ -203,5 +203,31 @@ TEST(SetupSaveWhileRead, ReaderNeverSeesAMissingOrPartialFile) {
     EXPECT_EQ(directory.listing(), "VELMORA.INI");
 }
 
+// The door itself, started again and again on another "node" while setup saves: every run must
+// find a whole VELMORA.INI, so none may end with the missing-file or no-data-files message.
+TEST(SetupSaveWhileRead, DoorStartedMeanwhileAlwaysShowsAQuote) {
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", "0 1 0 0 0 0 3");
+    for (const char* name : {"VELMORA.0", "VELMORA.1", "VELMORA.2"}) directory.write(name, "#A\n#B\n");
+    directory.write("CALLER.TXT", "1\nANN\n");
+    // A shell loop on its own terminal keeps starting the door until told to stop; it reports
+    // only failures and, at the end, how many runs it made.
+    const std::string loop = "runs=0; until [ -e stop ]; do runs=$((runs+1)); \"" VELMORA_DOOR
+                             "\" CALLER.TXT </dev/null >/dev/null 2>&1 || echo \"door failed: $?\"; done; "
+                             "echo \"runs: $runs\"";
+    support::PtySession doors({.program = "/bin/sh", .arguments = {"-c", loop},
+                               .directory = directory.path()});
+    constexpr int saves_in_a_row = 40;
+    for (int save = 0; save < saves_in_a_row; ++save) {
+        const support::Result result = support::run_piped(setup_launch(directory), "1q");
+        ASSERT_EQ(result.finish.exit_code, 0) << "save " << save;
+    }
+    directory.write("stop", "");
+    ASSERT_TRUE(doors.wait(std::chrono::seconds(20)).has_value()) << doors.output();
+    EXPECT_EQ(doors.output().find("door failed"), std::string::npos) << doors.output();
+    EXPECT_NE(doors.output().find("runs: "), std::string::npos) << doors.output();
+    EXPECT_EQ(doors.output().find("runs: 0\r"), std::string::npos) << "the door never ran";
+}
+
 }  // namespace
 }  // namespace setup_test

@@ -7,14 +7,12 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <poll.h>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -22,6 +20,7 @@
 
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/starting_mode.hpp"
 #include "tests/support/screen.hpp"
 
 namespace {
@@ -214,39 +213,14 @@ struct Ending {
 
 void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
 
-class TerminalMode : public ::testing::TestWithParam<Ending> {
-protected:
-    void SetUp() override {
-        void* shared = ::mmap(nullptr, sizeof(termios), PROT_READ | PROT_WRITE,
-                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(shared, MAP_FAILED);
-        started_ = static_cast<termios*>(shared);
-        std::memset(started_, 0, sizeof(termios));
-    }
-    void TearDown() override {
-        if (started_) ::munmap(started_, sizeof(termios));
-    }
-
-    termios* started_ = nullptr;
-};
+class TerminalMode : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(TerminalMode, IsTheModeTheDoorStartedWith) {
     const Ending& ending = GetParam();
     DoorDirectory directory;
     set_up(directory, plain_with_prompt);
-    termios* started = started_;
-    // A mode unlike the terminal's default, set and recorded in the child before the door
-    // starts, so that "put back" cannot pass by luck.
-    PtySession session(door_launch(directory, [started] {
-        termios mode;
-        ::tcgetattr(STDIN_FILENO, &mode);
-        mode.c_lflag &= ~(ECHOCTL | ECHOKE);
-        mode.c_iflag |= IXANY;
-        mode.c_cc[VMIN] = 3;
-        mode.c_cc[VTIME] = 7;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-        ::tcgetattr(STDIN_FILENO, started);
-    }));
+    const support::StartingMode started;
+    PtySession session(door_launch(directory, [&started] { started.set_in_child(); }));
     ASSERT_TRUE(prompt_waiting(session)) << session.output();
     termios waiting;
     ASSERT_EQ(::tcgetattr(session.slave(), &waiting), 0);
@@ -263,13 +237,7 @@ TEST_P(TerminalMode, IsTheModeTheDoorStartedWith) {
         EXPECT_EQ(finish->exit_code, 0);
     }
 
-    termios now;
-    ASSERT_EQ(::tcgetattr(session.slave(), &now), 0);
-    EXPECT_EQ(now.c_lflag, started->c_lflag);
-    EXPECT_EQ(now.c_iflag, started->c_iflag);
-    EXPECT_EQ(now.c_oflag, started->c_oflag);
-    EXPECT_EQ(now.c_cc[VMIN], started->c_cc[VMIN]);
-    EXPECT_EQ(now.c_cc[VTIME], started->c_cc[VTIME]);
+    EXPECT_EQ(started.differences(session.slave()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalMode,

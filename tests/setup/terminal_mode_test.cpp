@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <ostream>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <termios.h>
 
 #include "tests/setup/setup_run.hpp"
+#include "tests/support/starting_mode.hpp"
 
 namespace setup_test {
 namespace {
@@ -35,41 +34,16 @@ const Ending endings[] = {
     {"SigtermInNumberEntry", true, "", SIGTERM, false, -1},
 };
 
-// A mode unlike the pseudo-terminal's default, set in the child before setup starts and
-// recorded there, so that "put back" cannot pass by luck.
-void set_distinctive_mode(termios* recorded) {
-    termios mode;
-    ::tcgetattr(STDIN_FILENO, &mode);
-    mode.c_lflag &= ~(ECHOCTL | ECHOKE);
-    mode.c_iflag |= IXANY;
-    mode.c_cc[VTIME] = 7;
-    mode.c_cc[VMIN] = 3;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
-    ::tcgetattr(STDIN_FILENO, recorded);
-}
-
-class SetupTerminalMode : public testing::TestWithParam<Ending> {
-protected:
-    void SetUp() override {
-        void* shared = ::mmap(nullptr, sizeof(termios), PROT_READ | PROT_WRITE,
-                              MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(shared, MAP_FAILED);
-        started = static_cast<termios*>(shared);
-        std::memset(started, 0, sizeof(termios));
-    }
-    void TearDown() override { ::munmap(started, sizeof(termios)); }
-
-    termios* started = nullptr;
-};
+class SetupTerminalMode : public testing::TestWithParam<Ending> {};
 
 TEST_P(SetupTerminalMode, IsPutBack) {
     const Ending& ending = GetParam();
     support::DoorDirectory directory;
     directory.write("VELMORA.INI", sample_settings);
-    termios* recorded = started;
+    const support::StartingMode started;
     const bool save_fails = ending.save_fails;
-    SetupOnTerminal setup(directory, [recorded, save_fails] {
-        set_distinctive_mode(recorded);
+    SetupOnTerminal setup(directory, [&started, save_fails] {
+        started.set_in_child();
         // setup leaves a signal alone that it was started with ignored (as a background job
         // gets SIGINT), so the test run's own dispositions must not reach it.
         for (int signal_number : {SIGHUP, SIGINT, SIGTERM}) ::signal(signal_number, SIG_DFL);
@@ -98,13 +72,7 @@ TEST_P(SetupTerminalMode, IsPutBack) {
         EXPECT_EQ(finish->exit_code, ending.exit_code);
     }
 
-    const termios now = setup.mode();
-    EXPECT_EQ(now.c_iflag, started->c_iflag);
-    EXPECT_EQ(now.c_oflag, started->c_oflag);
-    EXPECT_EQ(now.c_cflag, started->c_cflag);
-    EXPECT_EQ(now.c_lflag, started->c_lflag);
-    for (std::size_t index = 0; index < NCCS; ++index)
-        EXPECT_EQ(now.c_cc[index], started->c_cc[index]) << "control character " << index;
+    EXPECT_EQ(started.differences(setup.session().slave()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, SetupTerminalMode, testing::ValuesIn(endings),

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,20 +16,39 @@ std::size_t pending_size = 0;
 // Whether standard output is a regular file, which gets block buffering.
 bool block_buffered = false;
 
-// Writes the pending bytes; a failed write is dropped, as nothing is reported for output.
-void write_pending() {
+// Whether the line has gone; nothing is written after that.
+bool line_gone = false;
+
+// Writes all of bytes. False when the write failed for good; errno says why.
+bool write_all(const char* bytes, std::size_t size) {
     std::size_t sent = 0;
-    while (sent < pending_size) {
-        const ssize_t written = ::write(STDOUT_FILENO, pending + sent, pending_size - sent);
+    while (sent < size) {
+        const ssize_t written = ::write(STDOUT_FILENO, bytes + sent, size - sent);
         if (written > 0) {
             sent += static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EINTR) {
             continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A board may hand over a non-blocking socket: wait until it takes bytes again.
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            ::poll(&out, 1, -1);
         } else {
-            break;
+            return false;
         }
     }
+    return true;
+}
+
+// Writes the pending bytes. A write that fails because the line is gone ends the program; any
+// other failure drops the bytes, as nothing is reported for output.
+void write_pending() {
+    const std::size_t size = pending_size;
     pending_size = 0;
+    if (line_gone || write_all(pending, size)) return;
+    if (errno == EPIPE || errno == EIO || errno == ECONNRESET) {
+        line_gone = true;
+        std::exit(1);
+    }
 }
 
 void add_byte(char byte) {
@@ -68,6 +88,10 @@ void print(std::initializer_list<std::string_view> pieces) {
 }
 
 void flush() { write_pending(); }
+
+void write_at_once(std::string_view text) {
+    if (!line_gone) write_all(text.data(), text.size());
+}
 
 Decimal::Decimal(long value) : start_(sizeof digits_) {
     // Work on the negative side, where every long fits.

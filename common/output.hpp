@@ -3,6 +3,10 @@
 // CR LF. Each print reaches the far end when it is made (boards hand doors pipes, sockets and
 // pseudo-terminals), except when standard output is a regular file: then it is block-buffered
 // and flushed at exit.
+//
+// When a write fails because the line is gone (the caller's pipe or socket closed, a hung-up
+// pseudo-terminal), nobody is left to show anything to: the program ends at once with exit
+// status 1, through exit, so the terminal mode is put back.
 
 #include <cstddef>
 #include <initializer_list>
@@ -26,6 +30,10 @@ void print(std::initializer_list<std::string_view> pieces);
 
 // Sends everything pending, whatever the buffering. Waits for keys call it first.
 void flush();
+
+// Writes text at once, past anything pending; safe in a signal handler. For the last words of a
+// program that a signal ends.
+void write_at_once(std::string_view text);
 
 // A number in plain decimal, as "%d" prints it; lives as long as the expression that made it.
 class Decimal {

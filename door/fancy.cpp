@@ -55,7 +55,7 @@ void pause_for_key() {
                                                : "   Press any key to continue.",
                   long_name_scheme);
     terminal::reset_attributes();
-    console::enter_key_mode();
+    console::enter_key_mode(console::ControlKeys::are_keys);
     console::read_key();
     console::leave_key_mode();
 }

@@ -43,7 +43,7 @@ void wait_key_animated() {
     output::print("\n");
     output::print(prompt_row);
     output::print(opening_frame);
-    console::enter_key_mode();
+    console::enter_key_mode(console::ControlKeys::are_keys);
     for (std::size_t frame = 0; !console::key_waiting(frame_pause_ms);
          frame = (frame + 1) % frame_count)
         output::print(frames[frame]);

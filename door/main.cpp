@@ -8,9 +8,11 @@
 #include "door/displays.hpp"
 #include "door/quote.hpp"
 #include "door/startup.hpp"
+#include "platform/console.hpp"
 
 int main(int argc, char** argv) {
     output::open_standard_output();
+    console::take_over_signals();
     load_config();
     read_caller_file(argc > 1 ? argv[1] : nullptr);
     derive_cues();

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/output.hpp"
 #include "door/startup.hpp"
+#include "platform/files.hpp"
 
 namespace generator {
 namespace {
@@ -83,13 +83,13 @@ void choose_quote() {
     number_text.copy(name + 8, number_text.size());
     const std::string_view file_name = name;
 
-    const int file = ::open(name, O_RDONLY | O_CLOEXEC);
+    const int file = files::open_regular(name);
+    if (file == files::not_regular) fail({"Couldn't read ", file_name, " properly!\n"});
     if (file < 0) fail({product, "Couldn't access ", file_name, ".\n"});
     generator::seed_from_clock();
 
     struct stat status;
-    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
-        fail({"Couldn't read ", file_name, " properly!\n"});
+    if (::fstat(file, &status) != 0) fail({"Couldn't read ", file_name, " properly!\n"});
     if (status.st_size == 0) fail({product, file_name, " is empty.\n"});
 
     const int r1 = generator::rand();

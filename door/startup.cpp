@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/output.hpp"
 #include "platform/console.hpp"
+#include "platform/files.hpp"
 
 DisplayOptions display_options;
 char caller_name[caller_name_size];
@@ -20,7 +20,7 @@ void fail(std::initializer_list<std::string_view> message) {
 }
 
 void load_config() {
-    const int file = ::open(config_file_name, O_RDONLY | O_CLOEXEC);
+    const int file = files::open_regular(config_file_name);
     if (file < 0) fail({"\n\aRun SETUP again. Initalization failed.\n"});
     read_options(file, display_options);
     ::close(file);
@@ -61,7 +61,7 @@ char to_lower(char byte) { return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' 
 void read_caller_file(const char* path) {
     // Without an argument there is no path to show; the board's door setup is what to check.
     const std::string_view shown = path ? path : "(no caller file given)";
-    const int file = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    const int file = path ? files::open_regular(path) : -1;
     if (file < 0 || !read_name_line(file)) fail({"\n\aError - Can't read ", shown, "\n"});
     ::close(file);
 }

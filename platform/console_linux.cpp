@@ -5,13 +5,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utility>
 
 #include "common/output.hpp"
 #include "common/scan.hpp"
@@ -27,13 +28,21 @@ termios found_mode;
 bool have_found_mode = false;
 // Whether the terminal is in a mode other than found_mode.
 volatile sig_atomic_t mode_changed = 0;
-// Whether the program asked for key mode and has not left it.
+// Whether the program asked for key mode and has not left it, and with which control keys.
 bool in_key_mode = false;
-// A key code handed back by unread_key, or no_key.
-int held_key = no_key;
+ControlKeys key_mode_control_keys = ControlKeys::stay_signals;
+
+// Bytes read from standard input and not taken yet: what a typed line held after the number's
+// line, and keys handed back. read_key serves them first, in order.
+char input[512];
+std::size_t input_at = 0;
+std::size_t input_size = 0;
+
+// Written when a signal ends the program, after the mode is back.
+std::string_view farewell;
 
 // The signals that end the program; the terminal mode is put back before they take effect.
-constexpr int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE};
+constexpr int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 void restore_found_mode() {
     if (mode_changed) {
@@ -42,45 +51,50 @@ void restore_found_mode() {
     }
 }
 
-// Puts the mode back, then lets the signal end the program as it would have (SA_RESETHAND).
+// Puts the mode back and says farewell. Interrupt and quit come from keys and end the program
+// with a status; the others take effect as they would have (SA_RESETHAND), once this returns.
 void on_fatal_signal(int signal_number) {
     const int saved_errno = errno;
     restore_found_mode();
+    output::write_at_once(farewell);
+    if (signal_number == SIGINT || signal_number == SIGQUIT) ::_exit(128 + signal_number);
     ::raise(signal_number);
     errno = saved_errno;
 }
 
+// Asked once: the answer does not change while the program runs.
+int input_terminal = -1;
+
 bool input_is_terminal() {
-    static const bool terminal = ::isatty(STDIN_FILENO) == 1;
-    return terminal;
+    if (input_terminal < 0) input_terminal = ::isatty(STDIN_FILENO) == 1;
+    return input_terminal == 1;
 }
 
-// Saves the mode once and arranges its return on every path out.
+// Saves the mode once and arranges its return at exit.
 bool remember_found_mode() {
     if (have_found_mode) return true;
     if (!input_is_terminal() || ::tcgetattr(STDIN_FILENO, &found_mode) != 0) return false;
     have_found_mode = true;
     std::atexit(restore_found_mode);
-    struct sigaction action {};
-    action.sa_handler = on_fatal_signal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : fatal_signals) {
-        struct sigaction previous;
-        // A signal the parent told us to ignore stays ignored.
-        if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(signal_number, &action, nullptr);
-    }
     return true;
 }
 
-// Switches to found_mode with the given local flags set or cleared. TCSANOW, never TCSAFLUSH:
-// a key already typed must stay waiting.
-void switch_mode(tcflag_t set_flags, tcflag_t clear_flags) {
+// Switches to found_mode changed as the wait needs it. TCSANOW, never TCSAFLUSH: a key already
+// typed must stay waiting.
+enum class Wait { key, line };
+
+void switch_mode(Wait wait) {
     if (!remember_found_mode()) return;
     termios mode = found_mode;
-    mode.c_lflag = (mode.c_lflag | set_flags) & ~clear_flags;
+    if (wait == Wait::line) {
+        mode.c_lflag |= ICANON | ECHO;
+    } else {
+        mode.c_lflag &= ~(ICANON | ECHO);
+        if (key_mode_control_keys == ControlKeys::are_keys) {
+            mode.c_lflag &= ~(ISIG | IEXTEN);
+            mode.c_iflag &= ~IXON;
+        }
+    }
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     mode_changed = 1;
@@ -94,48 +108,66 @@ ssize_t read_input(char* into, std::size_t size) {
     return count;
 }
 
-// Keys as a byte source for scan_decimal.
-struct KeyBytes {
-    int get() { return read_key(); }
-    void unget(int key) { unread_key(key); }
+bool input_held() { return input_at < input_size; }
+
+// The next byte of standard input: a held one, or one read now. A key read takes exactly one
+// byte, so that whatever follows stays for the board; a typed line is read whole.
+int next_byte(std::size_t read_size) {
+    if (!input_held()) {
+        input_at = input_size = 0;
+        const ssize_t count = read_input(input, read_size);
+        if (count <= 0) return no_key;
+        input_size = static_cast<std::size_t>(count);
+    }
+    return static_cast<unsigned char>(input[input_at++]);
+}
+
+// Standard input as a byte source for scan_decimal. unget follows a get that gave a byte, so
+// that byte is still in input.
+struct NumberBytes {
+    std::size_t read_size;
+    int get() { return next_byte(read_size); }
+    void unget(int) { --input_at; }
 };
 
-// One typed line at a time as a byte source; what scanning leaves of the last line is dropped.
-class TypedLines {
-public:
-    int get() {
-        if (at_ == size_ && !read_line()) return no_key;
-        return static_cast<unsigned char>(line_[at_++]);
+// Drops the rest of the number's line, up to its line end; what follows the line end stays held.
+// A line longer than the buffer is read on; a line ended without a line end (end of file) is not.
+void discard_rest_of_line() {
+    for (;;) {
+        const bool filled = input_size == sizeof input;
+        while (input_held())
+            if (input[input_at++] == '\n') return;
+        if (!filled || next_byte(sizeof input) == no_key) return;
+        --input_at;
     }
-    void unget(int) { --at_; }
-
-    // Drops the rest of the line the number was on, reading on when it was longer than line_.
-    void discard_rest() {
-        while (size_ == sizeof line_ && line_[size_ - 1] != '\n' && read_line()) {
-        }
-        at_ = size_;
-    }
-
-private:
-    bool read_line() {
-        const ssize_t count = read_input(line_, sizeof line_);
-        if (count <= 0) return false;
-        size_ = static_cast<std::size_t>(count);
-        at_ = 0;
-        return true;
-    }
-
-    char line_[256];
-    std::size_t size_ = 0;
-    std::size_t at_ = 0;
-};
+}
 
 }  // namespace
 
-void enter_key_mode() {
+void take_over_signals(std::string_view farewell_text) {
+    farewell = farewell_text;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : fatal_signals) {
+        struct sigaction previous;
+        // A signal the parent told us to ignore stays ignored.
+        if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal_number, &action, nullptr);
+    }
+}
+
+void enter_key_mode(ControlKeys control_keys) {
     output::flush();
     in_key_mode = true;
-    switch_mode(0, ICANON | ECHO);
+    key_mode_control_keys = control_keys;
+    switch_mode(Wait::key);
 }
 
 void leave_key_mode() {
@@ -144,37 +176,55 @@ void leave_key_mode() {
 }
 
 bool key_waiting(int timeout_ms) {
-    if (held_key != no_key) return true;
+    if (input_held()) return true;
     output::flush();
-    pollfd input{STDIN_FILENO, POLLIN, 0};
+    pollfd waiting{STDIN_FILENO, POLLIN, 0};
     // Any event ends the wait: a key, end of file, an error, a hang-up, or a closed descriptor.
-    return ::poll(&input, 1, timeout_ms) > 0;
+    int events;
+    do events = ::poll(&waiting, 1, timeout_ms < 0 ? -1 : timeout_ms);
+    while (events < 0 && errno == EINTR);
+    return events != 0;
 }
 
 int read_key() {
-    if (held_key != no_key) return std::exchange(held_key, no_key);
     output::flush();
-    char key;
-    return read_input(&key, 1) == 1 ? static_cast<unsigned char>(key) : no_key;
+    return next_byte(1);
 }
 
-void unread_key(int key) { held_key = key; }
+void unread_key(int key) {
+    if (key < 0) return;
+    if (input_at == 0) {
+        // Room at the front; the last held byte gives way if the buffer is full.
+        const std::size_t kept = input_size < sizeof input ? input_size : sizeof input - 1;
+        std::memmove(input + 1, input, kept);
+        input_size = kept + 1;
+        input_at = 1;
+    }
+    input[--input_at] = static_cast<char>(key);
+}
 
 bool read_number(std::int16_t& value) {
     output::flush();
     if (!input_is_terminal()) {
-        KeyBytes keys;
-        return scan::scan_decimal(keys, value);
+        // Byte by byte, so that the byte after the number is where read_key looks next.
+        NumberBytes bytes{1};
+        return scan::scan_decimal(bytes, value);
     }
-    switch_mode(ICANON | ECHO, 0);
-    TypedLines lines;
+    switch_mode(Wait::line);
+    NumberBytes lines{sizeof input};
     const bool converted = scan::scan_decimal(lines, value);
-    lines.discard_rest();
+    discard_rest_of_line();
     if (in_key_mode)
-        switch_mode(0, ICANON | ECHO);
+        switch_mode(Wait::key);
     else
         restore_found_mode();
     return converted;
+}
+
+std::int64_t monotonic_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 bool scroll_lock_on() {

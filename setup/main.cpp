@@ -6,11 +6,17 @@
 
 #include "common/output.hpp"
 #include "common/terminal.hpp"
+#include "platform/console.hpp"
 #include "setup/screen.hpp"
 #include "setup/settings.hpp"
 
+// How the screen is left when Ctrl-C or a signal ends setup: as its normal end leaves it,
+// attributes reset and the cursor at the start of row 23.
+constexpr std::string_view farewell = "\e[0m\e[23;1H";
+
 int main() {
     output::open_standard_output();
+    console::take_over_signals(farewell);
     load_setup_options();
     draw_setup_screen();
     run_setup_menu();

@@ -200,7 +200,7 @@ void run_setup_menu() {
     show_file_count();
     terminal::goto_xy(wait_column, wait_row);
 
-    console::enter_key_mode();
+    console::enter_key_mode(console::ControlKeys::stay_signals);
     for (;;) {
         const int key = next_key();
         if (key >= '1' && key < '1' + flag_count)

@@ -14,6 +14,7 @@
 
 #include "common/output.hpp"
 #include "common/terminal.hpp"
+#include "platform/files.hpp"
 #include "setup/screen.hpp"
 
 extern char** environ;
@@ -21,7 +22,7 @@ extern char** environ;
 DisplayOptions setup_options;
 
 void load_setup_options() {
-    const int file = ::open(config_file_name, O_RDONLY | O_CLOEXEC);
+    const int file = files::open_regular(config_file_name);
     if (file < 0) {
         output::print("\n\nCan't open VELMORA.INI.\n");
         std::exit(1);

@@ -30,7 +30,7 @@ const Ending endings[] = {
     {"SetupFailedSave", false, "q", 0, true, 1},
     {"SigtermAtMenu", false, "", SIGTERM, false, -1},
     {"SighupAtMenu", false, "", SIGHUP, false, -1},
-    {"SigintAtMenu", false, "", SIGINT, false, -1},
+    {"SigintAtMenu", false, "", SIGINT, false, 128 + SIGINT},
     {"SigtermInNumberEntry", true, "", SIGTERM, false, -1},
 };
 
@@ -67,8 +67,10 @@ TEST_P(SetupTerminalMode, IsPutBack) {
         finish = setup.finish_with(ending.key);
     }
     ASSERT_TRUE(finish.has_value()) << setup.screen()->dump();
-    EXPECT_EQ(finish->signal, ending.signal);
-    if (ending.signal == 0) {
+    // Interrupt is the operator's way out: it ends setup with a status, not by the signal.
+    const bool ends_by_signal = ending.signal != 0 && ending.signal != SIGINT;
+    EXPECT_EQ(finish->signal, ends_by_signal ? ending.signal : 0);
+    if (!ends_by_signal) {
         EXPECT_EQ(finish->exit_code, ending.exit_code);
     }
 

@@ -146,6 +146,45 @@ constexpr char32_t glyph_of(unsigned char byte) {
     return byte < 0x80 ? char32_t{byte} : high_glyphs[byte - 0x80];
 }
 
+// The UTF-8 form of each glyph from 0x80 up, made from the table above at compile time, for
+// terminals that speak UTF-8.
+struct Utf8Glyph {
+    char bytes[4];
+    unsigned char size;
+    constexpr std::string_view view() const { return {bytes, size}; }
+};
+
+constexpr Utf8Glyph encode_utf8(char32_t glyph) {
+    Utf8Glyph encoded{};
+    if (glyph < 0x800) {
+        encoded.bytes[0] = static_cast<char>(0xC0 | (glyph >> 6));
+        encoded.bytes[1] = static_cast<char>(0x80 | (glyph & 0x3F));
+        encoded.size = 2;
+    } else {
+        // Every glyph of the table lies below U+10000.
+        encoded.bytes[0] = static_cast<char>(0xE0 | (glyph >> 12));
+        encoded.bytes[1] = static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+        encoded.bytes[2] = static_cast<char>(0x80 | (glyph & 0x3F));
+        encoded.size = 3;
+    }
+    return encoded;
+}
+
+struct Utf8Table {
+    Utf8Glyph glyphs[128];
+};
+
+constexpr Utf8Table make_utf8_table() {
+    Utf8Table table{};
+    for (unsigned index = 0; index < 128; ++index) table.glyphs[index] = encode_utf8(high_glyphs[index]);
+    return table;
+}
+
+inline constexpr Utf8Table high_glyphs_utf8 = make_utf8_table();
+
+static_assert(high_glyphs_utf8.glyphs[0xC4 - 0x80].view() == "\xE2\x94\x80");  // ─ U+2500
+static_assert(high_glyphs_utf8.glyphs[0x80 - 0x80].view() == "\xC3\x87");      // Ç U+00C7
+
 // Deliberately not constexpr: reaching it while a literal is converted stops the build.
 inline void glyph_has_no_cp437_byte() {}
 inline void source_text_is_not_utf8() {}

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/cp437.hpp"
+
 namespace output {
 namespace {
 
@@ -15,6 +17,8 @@ char pending[8192];
 std::size_t pending_size = 0;
 // Whether standard output is a regular file, which gets block buffering.
 bool block_buffered = false;
+// Whether glyph bytes leave as UTF-8.
+bool utf8_glyphs = false;
 
 // Whether the line has gone; nothing is written after that.
 bool line_gone = false;
@@ -64,7 +68,14 @@ void open_standard_output() {
     if (block_buffered) std::atexit(flush);
 }
 
+void set_utf8(bool utf8) { utf8_glyphs = utf8; }
+
 void append(char byte) {
+    const unsigned char code = static_cast<unsigned char>(byte);
+    if (utf8_glyphs && code >= 0x80) {
+        for (char part : cp437::high_glyphs_utf8.glyphs[code - 0x80].view()) add_byte(part);
+        return;
+    }
     if (byte == '\n') add_byte('\r');
     add_byte(byte);
 }

@@ -17,6 +17,10 @@ namespace output {
 // Chooses the buffering from what standard output is; call once at the start of main.
 void open_standard_output();
 
+// From now on every byte from 0x80 up leaves as the UTF-8 of the CP437 glyph it shows, for a
+// terminal that speaks UTF-8. Escape sequences and ASCII are unchanged.
+void set_utf8(bool utf8);
+
 // Appends text to the pending output without ending the print.
 void append(std::string_view text);
 void append(char byte);

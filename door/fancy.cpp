@@ -5,6 +5,7 @@
 #include "common/terminal.hpp"
 #include "door/displays.hpp"
 #include "door/key_prompt.hpp"
+#include "door/options.hpp"
 #include "door/quote.hpp"
 #include "door/shift.hpp"
 #include "door/startup.hpp"
@@ -48,7 +49,8 @@ static_assert(title_first_row.size == 89);
 static_assert(title_second_and_third_rows.size == 201);
 static_assert(caller_box.size == 180);
 
-// Shows the product name and waits for one key, which it takes.
+// Shows the product name and waits for one key, which it takes; when the idle limit passes
+// first, the display goes on without one.
 void pause_for_key() {
     print_shifted("Velmora", product_scheme);
     print_shifted(display_cues.scroll_lock_off ? "   Press [any key] to continue."
@@ -56,7 +58,7 @@ void pause_for_key() {
                   long_name_scheme);
     terminal::reset_attributes();
     console::enter_key_mode(console::ControlKeys::are_keys);
-    console::read_key();
+    if (wait_for_key_or_idle_limit()) console::read_key();
     console::leave_key_mode();
 }
 

@@ -5,6 +5,7 @@
 #include "common/cp437.hpp"
 #include "common/output.hpp"
 #include "common/terminal.hpp"
+#include "door/options.hpp"
 #include "platform/console.hpp"
 
 using namespace cp437::literals;
@@ -44,7 +45,10 @@ void wait_key_animated() {
     output::print(prompt_row);
     output::print(opening_frame);
     console::enter_key_mode(console::ControlKeys::are_keys);
-    for (std::size_t frame = 0; !console::key_waiting(frame_pause_ms);
+    // A caller who walks away must not hold the node: the idle limit ends the wait as a key would.
+    const std::int64_t deadline = idle_deadline();
+    for (std::size_t frame = 0;
+         !console::key_waiting(frame_pause_ms) && console::monotonic_ms() < deadline;
          frame = (frame + 1) % frame_count)
         output::print(frames[frame]);
     console::leave_key_mode();

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "common/failure_log.hpp"
 #include "common/output.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
@@ -15,6 +16,7 @@ char caller_name[caller_name_size];
 DisplayCues display_cues;
 
 void fail(std::initializer_list<std::string_view> message) {
+    failure_log::report(message);
     output::print(message);
     std::exit(1);
 }

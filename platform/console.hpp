@@ -61,6 +61,10 @@ bool read_number(std::int16_t& value);
 // Milliseconds on a clock that only moves forward, for deadlines.
 std::int64_t monotonic_ms();
 
+// Whether the operator's locale says the terminal speaks UTF-8 (LC_ALL, LC_CTYPE, LANG). Only a
+// program on the operator's own terminal may ask: a board's locale says nothing of a caller's.
+bool locale_is_utf8();
+
 // Whether Scroll Lock is on at the keyboard of the controlling terminal; false where the
 // platform cannot tell.
 bool scroll_lock_on();

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <linux/kd.h>
+#include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -225,6 +227,11 @@ std::int64_t monotonic_ms() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+bool locale_is_utf8() {
+    if (!::setlocale(LC_CTYPE, "")) return false;
+    return std::string_view(::nl_langinfo(CODESET)) == "UTF-8";
 }
 
 bool scroll_lock_on() {

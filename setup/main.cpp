@@ -2,8 +2,10 @@
 //
 //   setup
 //
-// Works on VELMORA.INI in the current directory, which must exist; arguments are ignored.
+// Works on VELMORA.INI in the current directory, which must exist; arguments are ignored. The
+// glyphs leave as UTF-8 when the locale's character set is UTF-8, as CP437 bytes otherwise.
 
+#include "common/failure_log.hpp"
 #include "common/output.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
@@ -16,7 +18,10 @@ constexpr std::string_view farewell = "\e[0m\e[23;1H";
 
 int main() {
     output::open_standard_output();
+    // setup runs on the operator's own terminal, so it speaks what the operator's locale says.
+    output::set_utf8(console::locale_is_utf8());
     console::take_over_signals(farewell);
+    failure_log::identify("velmora-setup");
     load_setup_options();
     draw_setup_screen();
     run_setup_menu();

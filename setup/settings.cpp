@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/failure_log.hpp"
 #include "common/output.hpp"
 #include "common/terminal.hpp"
 #include "platform/files.hpp"
@@ -24,6 +25,7 @@ DisplayOptions setup_options;
 void load_setup_options() {
     const int file = files::open_regular(config_file_name);
     if (file < 0) {
+        failure_log::report({"Can't open VELMORA.INI."});
         output::print("\n\nCan't open VELMORA.INI.\n");
         std::exit(1);
     }
@@ -131,6 +133,7 @@ void sync_directory() {
 
 // The end of a save that could not replace the file; attributes stay as show_status left them.
 [[noreturn]] void fail_save() {
+    failure_log::report({"FATAL ERROR! Can't create VELMORA.INI!"});
     show_status("FATAL ERROR! Can't create VELMORA.INI!");
     terminal::goto_xy(1, 23);
     std::exit(1);

@@ -580,9 +580,8 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.label; });
 
-// Without an argument there is no path to name; the door says what it could not read, on one
-// line, and stops.
-TEST(DoorFailureNoArgument, NamesAStandInAndExitsWithOne) {
+// Without a caller file there is nothing to read: one line names the problem and the help.
+TEST(DoorFailureNoArgument, SaysWhatIsMissingAndExitsWithOne) {
     DoorDirectory directory;
     set_up(directory, "0 0 0 0 0 0 1", one_quote);
     DoorRun run;
@@ -590,13 +589,7 @@ TEST(DoorFailureNoArgument, NamesAStandInAndExitsWithOne) {
     const support::Result result = run_door(directory, hour_start(13), run);
     EXPECT_EQ(result.finish.signal, 0);
     EXPECT_EQ(result.finish.exit_code, 1);
-    const std::string prefix = "\r\n\aError - Can't read ";
-    ASSERT_TRUE(result.output.starts_with(prefix)) << result.output;
-    ASSERT_TRUE(result.output.ends_with("\r\n")) << result.output;
-    const std::string stand_in =
-        result.output.substr(prefix.size(), result.output.size() - prefix.size() - 2);
-    EXPECT_FALSE(stand_in.empty());
-    EXPECT_EQ(stand_in.find_first_of("\r\n"), std::string::npos) << stand_in;
+    EXPECT_EQ(result.output, "velmora: no caller file given (see velmora --help)\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,6 +31,8 @@ support::Launch setup_launch(const support::DoorDirectory& directory,
     support::Launch launch;
     launch.program = VELMORA_SETUP;
     launch.directory = directory.path();
+    // In the C locale setup sends CP437 bytes, which these tests spell out.
+    launch.environment = {"LC_ALL=C"};
     launch.in_child = std::move(in_child);
     return launch;
 }

@@ -1,0 +1,116 @@
+#include "door/options.hpp"
+
+#include <climits>
+#include <cstdlib>
+#include <getopt.h>
+#include <string_view>
+
+#include "common/failure_log.hpp"
+#include "common/output.hpp"
+#include "door/startup.hpp"
+#include "platform/console.hpp"
+
+DoorOptions door_options{false, default_idle_seconds, nullptr};
+
+namespace {
+
+constexpr std::string_view version_text = "Velmora v4.0\n";
+
+constexpr std::string_view help_text =
+    "Usage: velmora [OPTION]... CALLER-FILE\n"
+    "Greets the caller named in the board's drop file and shows a random quotation.\n"
+    "\n"
+    "  --utf8           send the glyphs as UTF-8, for callers whose terminal speaks UTF-8\n"
+    "                   and whose board does not translate (default: CP437 bytes)\n"
+    "  --idle=SECONDS   the longest wait for a key at a pause; 0 waits for ever\n"
+    "                   (default: 300)\n"
+    "  --help           show this help and end\n"
+    "  --version        show the version and end\n"
+    "\n"
+    "The caller's name comes from the drop file, by its name (any case):\n"
+    "  DOOR32.SYS       line 7, the handle; line 6, the real name, when 7 is empty\n"
+    "  DOOR.SYS         line 36, the alias, when present; otherwise line 10\n"
+    "  DORINFO*.DEF     lines 7 and 8, first and last name\n"
+    "  any other name   line 2 (CHAIN.TXT, or a file of your own)\n"
+    "\n"
+    "Run it with the door directory as working directory. It holds:\n"
+    "  VELMORA.INI      the settings (run ./setup to change them)\n"
+    "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
+    "\n"
+    "Exit status: 0 after a quote was shown, 1 after a failure (also sent to the system log).\n";
+
+[[noreturn]] void usage_error(std::string_view problem, std::string_view detail = {}) {
+    fail({"velmora: ", problem, detail, " (see velmora --help)\n"});
+}
+
+// SECONDS as a plain decimal number; false for anything else or a value beyond a day's worth
+// of years.
+bool read_seconds(const char* text, std::int32_t& seconds) {
+    if (*text < '0' || *text > '9') return false;
+    long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > INT_MAX / 1000) return false;
+    }
+    if (*text != '\0') return false;
+    seconds = static_cast<std::int32_t>(value);
+    return true;
+}
+
+}  // namespace
+
+void parse_door_options(int argc, char** argv) {
+    enum { utf8 = 1, idle, help, version };
+    static const option long_options[] = {
+        {"utf8", no_argument, nullptr, utf8},
+        {"idle", required_argument, nullptr, idle},
+        {"help", no_argument, nullptr, help},
+        {"version", no_argument, nullptr, version},
+        {nullptr, 0, nullptr, 0},
+    };
+    // "+": stop at the caller file, so that what follows it is left alone; ":": no messages
+    // from getopt, which would go to standard error.
+    opterr = 0;
+    for (int choice; (choice = ::getopt_long(argc, argv, "+:", long_options, nullptr)) != -1;) {
+        switch (choice) {
+        case utf8:
+            door_options.utf8 = true;
+            break;
+        case idle:
+            if (!read_seconds(optarg, door_options.idle_seconds))
+                usage_error("--idle needs a whole number of seconds, not ", optarg);
+            break;
+        case help:
+            output::print(help_text);
+            std::exit(0);
+        case version:
+            output::print(version_text);
+            std::exit(0);
+        case ':':
+            usage_error(argv[optind - 1], " needs a value");
+        default: {
+            // A short option's letter may sit inside a cluster; a long one is its whole word.
+            const char letter[] = {'-', static_cast<char>(optopt), '\0'};
+            usage_error("unknown option ", optopt >= ' ' ? letter : argv[optind - 1]);
+        }
+        }
+    }
+    if (optind >= argc) usage_error("no caller file given");
+    door_options.caller_file = argv[optind];
+    failure_log::identify("velmora", door_options.caller_file);
+}
+
+std::int64_t idle_deadline() {
+    if (door_options.idle_seconds == 0) return INT64_MAX;
+    return console::monotonic_ms() + std::int64_t{door_options.idle_seconds} * 1000;
+}
+
+bool wait_for_key_or_idle_limit() {
+    const std::int64_t deadline = idle_deadline();
+    for (;;) {
+        if (deadline == INT64_MAX) return console::key_waiting(-1);
+        const std::int64_t left = deadline - console::monotonic_ms();
+        if (left <= 0) return false;
+        if (console::key_waiting(static_cast<int>(left < INT_MAX ? left : INT_MAX))) return true;
+    }
+}

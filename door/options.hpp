@@ -1,0 +1,30 @@
+#pragma once
+// The door's command line: velmora [OPTION]... CALLER-FILE
+
+#include <cstdint>
+
+struct DoorOptions {
+    // Every byte from 0x80 up leaves as the UTF-8 of its CP437 glyph.
+    bool utf8;
+    // The longest wait for a key, at the pause line and at the key prompt; 0 waits for ever.
+    std::int32_t idle_seconds;
+    // The board's drop file; null when the command line names none.
+    const char* caller_file;
+};
+
+inline constexpr std::int32_t default_idle_seconds = 300;
+
+extern DoorOptions door_options;
+
+// Reads the command line into door_options. Options come first, "--" ends them, and everything
+// after the caller file is ignored. --help and --version print and end the door with 0; an
+// unknown option or a missing caller file ends it with one line and exit code 1.
+void parse_door_options(int argc, char** argv);
+
+// The monotonic time (console::monotonic_ms) at which a wait for a key that starts now gives up;
+// INT64_MAX without a limit.
+std::int64_t idle_deadline();
+
+// Waits until a key is waiting, the caller is gone or the idle limit has passed. True unless the
+// limit passed.
+bool wait_for_key_or_idle_limit();

@@ -1,28 +1,22 @@
 #!/usr/bin/env bash
 # Builds the door and runs it once on the shipped defaults, in this terminal, from a temporary
-# copy of the demo door directory. The door speaks CP437; a UTF-8 terminal gets it through luit.
+# copy of the demo door directory. The door speaks CP437; when this terminal's locale is UTF-8
+# (as setup decides it: the locale's character set), the demo asks the door for UTF-8 instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 
-utf8_terminal=false
-case "$(locale charmap 2>/dev/null || echo "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}")" in
-    *UTF-8* | *utf8* | *UTF8*) utf8_terminal=true ;;
-esac
-packages=(cmake g++ make)
-$utf8_terminal && packages+=(luit)
-install_missing "${packages[@]}"
+install_missing cmake g++ make
 
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
 cmake --build "$root/build" -j"$(nproc)" >/dev/null
+
+options=()
+[ "$(locale charmap 2>/dev/null)" = UTF-8 ] && options+=(--utf8)
 
 door=$(mktemp -d)
 trap 'rm -rf "$door"' EXIT
 cp "$root"/demo/* "$door"
 cp "$root/build/door/velmora" "$root/build/setup/setup" "$door"
 cd "$door"
-if $utf8_terminal && [ -t 1 ]; then
-    luit -encoding CP437 -- ./velmora CALLER.TXT
-else
-    ./velmora CALLER.TXT
-fi
+./velmora "${options[@]}" CALLER.TXT

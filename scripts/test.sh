@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 
-install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime
+install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime ansilove imagemagick
 
 build="$root/build-test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null

@@ -30,7 +30,8 @@ trap 'rm -rf "$work"' EXIT
 cp "$root"/demo/* "$work"
 mkdir -p "$out"
 
-export TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1
+# The C locale: setup sends the CP437 bytes that the pictures are drawn from.
+export TZ=UTC LC_ALL=C FAKETIME_DONT_FAKE_MONOTONIC=1
 # A sanitizer build must tolerate the preloaded clock library ahead of its runtime.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 

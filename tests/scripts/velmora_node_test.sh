@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# Runs scripts/velmora-node against the built door, on copies of the demo door directory with
+# standard input a pipe: the greeting names the caller, no caller file outlives a logon, every
+# node has a file of its own, and a hang-up ends the process with nothing left behind.
+#
+#   velmora_node_test.sh WRAPPER DOOR DEMO-DIRECTORY
+set -uo pipefail
+wrapper=$1
+door_program=$2
+demo_directory=$3
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TMPDIR="$work/tmp"
+mkdir "$TMPDIR"
+failures=0
+checks=0
+
+# Counts one check; a failure says what was expected and shows what the run printed.
+check() {
+    local what=$1 output_file=$2
+    shift 2
+    checks=$((checks + 1))
+    if ! "$@"; then
+        failures=$((failures + 1))
+        echo "FAIL: $what"
+        if [ -n "$output_file" ]; then
+            echo "--- the run printed (escape sequences removed):"
+            plain_text "$output_file" | head -c 3000
+            echo
+            echo "---"
+        fi
+    fi
+}
+
+# The text of a run's output without escape sequences and carriage returns.
+plain_text() {
+    sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\r//g' "$1"
+}
+
+# Makes a door directory from the demo files, the built door and the given VELMORA.INI.
+make_door_directory() {
+    local directory="$work/$1"
+    mkdir "$directory"
+    cp "$demo_directory"/* "$directory"
+    cp "$door_program" "$directory/velmora"
+    printf '%s' "$2" >"$directory/VELMORA.INI"
+    echo "$directory"
+}
+
+# True when a descriptor's target is a removed caller file named for the node.
+is_removed_caller_file_of() {
+    [[ $2 == "$TMPDIR/velmora-node$1."*" (deleted)" ]]
+}
+
+# True when TMPDIR is empty: no caller file is left.
+no_file_left() {
+    [ -z "$(ls -A "$TMPDIR")" ]
+}
+
+# True when no process has the file open: no door is left running for a node that hung up.
+no_process_holds() {
+    [ -z "$(find /proc/[0-9]*/fd -lname "$1" 2>/dev/null)" ]
+}
+
+# True when the file's text holds the given text.
+shows() {
+    plain_text "$1" | grep -qF -- "$2"
+}
+
+# Waits until a running node has printed the given text; false when it ended first.
+wait_for_text() {
+    local output_file=$1 text=$2 pid=$3
+    for _ in $(seq 600); do
+        shows "$output_file" "$text" && return 0
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    shows "$output_file" "$text"
+}
+
+# True when the process has ended (at most 30 s); then its exit status is collected.
+ended() {
+    for _ in $(seq 600); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# --- Logons that run to the end: the plain style, no pauses.
+plain=$(make_door_directory plain '0 0 0 0 0 0 2')
+
+# One logon: expected exit code, expected text ("" for none), standard input, then the
+# wrapper's arguments.
+run_logon() {
+    local expected_exit=$1 expected_text=$2 input=$3
+    shift 3
+    local output="$work/logon$checks.out"
+    printf '%s' "$input" | "$wrapper" "$@" >"$output" 2>&1
+    local status=$?
+    local call="velmora-node ${*//$work/WORK}"
+    check "$call: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
+    if [ -n "$expected_text" ]; then
+        check "$call: shows \"$expected_text\"" "$output" shows "$output" "$expected_text"
+    fi
+    check "$call: leaves no caller file" "" no_file_left
+}
+
+#         exit greeting                                  stdin             arguments
+run_logon 0    "Ada Lovelace's quote for this logon is," ''                "$plain" 1 ada lovelace
+run_logon 0    "Alan Turing's quote for this logon is,"  ''                "$plain" 12 ' alan ' turing
+run_logon 0    "Grace Hopper's quote for this logon is," $'grace hopper\r\n' "$plain"
+run_logon 0    "Your name: "                             $'grace hopper\r\n' "$plain"
+run_logon 0    "Linus's quote for this logon is,"        $'\r\n \r\nlinus\r\n' "$plain" 7
+run_logon 1    ""                                        ''                "$plain" 7
+run_logon 2    "not a number or word"                    ''                "$plain" ../3 ada
+run_logon 2    "no door directory"                       ''                "$work/missing" 1 ada
+run_logon 2    "no door directory given"                 ''
+
+# --- Nodes that stay at the key prompt, standard input a pipe held open, until a signal ends
+# them: a hang-up (SIGHUP), a board's SIGTERM, its final SIGKILL, and a caller who hangs up at
+# the wrapper's own name prompt.
+waiting=$(make_door_directory waiting '1 1 1 1 0 1 1')
+
+# One node: its signal, the text it is to show before it, what the caller types, then the
+# wrapper's arguments after the door directory and node.
+declare -A pid_of signal_of waits_for input_fd_of
+start_node() {
+    local node=$1 signal=$2 text=$3 typed=$4
+    shift 4
+    mkfifo "$work/in$node"
+    "$wrapper" "$waiting" "$node" "$@" <"$work/in$node" >"$work/node$node.out" 2>&1 &
+    pid_of[$node]=$!
+    local input_fd
+    exec {input_fd}>"$work/in$node"
+    printf '%s' "$typed" >&"$input_fd"
+    input_fd_of[$node]=$input_fd
+    signal_of[$node]=$signal
+    waits_for[$node]=$text
+}
+
+#          node signal text before the signal                        typed
+start_node 1    HUP    "Your quote for this logon, Ada Lovelace."    ''       ada lovelace
+start_node 2    TERM   "Your quote for this logon, Alan Turing."     ''       alan turing
+start_node 3    KILL   "Your quote for this logon, Grace Hopper."    ''       grace hopper
+start_node 4    HUP    "Your name: "                                 ''
+# A pseudo-terminal turns the CR LF of a telnet line into two line feeds; the second one must
+# not end the door's key prompt.
+start_node 5    TERM   "Your quote for this logon, Linus."           $'linus\n\n'
+
+for node in 1 2 3 4 5; do
+    check "node $node shows \"${waits_for[$node]}\"" "$work/node$node.out" \
+        wait_for_text "$work/node$node.out" "${waits_for[$node]}" "${pid_of[$node]}"
+done
+for node in 1 2 3 5; do
+    check "node $node waits at the key prompt" "$work/node$node.out" \
+        wait_for_text "$work/node$node.out" "hit a key" "${pid_of[$node]}"
+done
+check "no caller file is on disk while the doors wait" "" no_file_left
+
+# Each waiting door holds its own removed caller file, named for its node, on descriptor 3.
+caller_files=()
+for node in 1 2 3; do
+    caller_file=$(readlink "/proc/${pid_of[$node]}/fd/3")
+    caller_files+=("$caller_file")
+    check "node $node reads its own removed file (got '$caller_file')" "" \
+        is_removed_caller_file_of "$node" "$caller_file"
+done
+check "the three nodes read three files" "" \
+    [ "$(printf '%s\n' "${caller_files[@]}" | sort -u | wc -l)" -eq 3 ]
+
+for node in 1 2 3 4 5; do
+    kill -"${signal_of[$node]}" "${pid_of[$node]}"
+done
+for node in 1 2 3 4 5; do
+    signal=${signal_of[$node]}
+    check "node $node ends on SIG$signal" "$work/node$node.out" ended "${pid_of[$node]}"
+    wait "${pid_of[$node]}" 2>/dev/null
+    status=$?
+    check "node $node ends by SIG$signal itself (status $status)" "$work/node$node.out" \
+        [ "$status" -eq $((128 + $(kill -l "$signal"))) ]
+    check "no process of node $node is left" "" no_process_holds "$work/node$node.out"
+    input_fd=${input_fd_of[$node]}
+    exec {input_fd}>&-
+done
+check "nothing is left behind after the hang-ups" "" no_file_left
+
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

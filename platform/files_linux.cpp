@@ -3,6 +3,7 @@
 
 #include "platform/files.hpp"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +12,8 @@ namespace files {
 
 int open_regular(const char* path) {
     const int file = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) return -1;
+    // A Unix-domain socket cannot be opened at all (ENXIO), but it is there and not a file.
+    if (file < 0) return errno == ENXIO ? not_regular : -1;
     struct stat status;
     const bool regular = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
     if (!regular || ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK) != 0) {

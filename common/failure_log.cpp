@@ -20,7 +20,8 @@ public:
                 pending_blank_ = size_ > 0;
                 continue;
             }
-            if (pending_blank_) put(' ');
+            // A blank of the text's own stands for the line end.
+            if (pending_blank_ && byte != ' ') put(' ');
             pending_blank_ = false;
             put(byte);
         }

@@ -20,8 +20,8 @@ constexpr std::string_view help_text =
     "Usage: velmora [OPTION]... CALLER-FILE\n"
     "Greets the caller named in the board's drop file and shows a random quotation.\n"
     "\n"
-    "  --utf8           send the glyphs as UTF-8, for callers whose terminal speaks UTF-8\n"
-    "                   and whose board does not translate (default: CP437 bytes)\n"
+    "  --utf8           send the glyphs as UTF-8, for a caller's UTF-8 terminal on a\n"
+    "                   board that does not translate (default: CP437 bytes)\n"
     "  --idle=SECONDS   the longest wait for a key at a pause; 0 waits for ever\n"
     "                   (default: 300)\n"
     "  --help           show this help and end\n"
@@ -37,7 +37,7 @@ constexpr std::string_view help_text =
     "  VELMORA.INI      the settings (run ./setup to change them)\n"
     "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
     "\n"
-    "Exit status: 0 after a quote was shown, 1 after a failure (also sent to the system log).\n";
+    "Exit status: 0 after a quote, 1 after a failure (also sent to the system log).\n";
 
 [[noreturn]] void usage_error(std::string_view problem, std::string_view detail = {}) {
     fail({"velmora: ", problem, detail, " (see velmora --help)\n"});

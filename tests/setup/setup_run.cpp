@@ -27,12 +27,14 @@ const passwd* child_user() {
 }  // namespace
 
 support::Launch setup_launch(const support::DoorDirectory& directory,
-                             std::function<void()> in_child) {
+                             std::function<void()> in_child,
+                             std::vector<std::string> environment) {
     support::Launch launch;
     launch.program = VELMORA_SETUP;
     launch.directory = directory.path();
     // In the C locale setup sends CP437 bytes, which these tests spell out.
     launch.environment = {"LC_ALL=C"};
+    launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
     launch.in_child = std::move(in_child);
     return launch;
 }
@@ -81,8 +83,9 @@ void give_to_child_user(const std::string& path) {
 }
 
 SetupOnTerminal::SetupOnTerminal(const support::DoorDirectory& directory,
-                                 std::function<void()> in_child)
-    : session_(setup_launch(directory, std::move(in_child))) {}
+                                 std::function<void()> in_child,
+                                 std::vector<std::string> environment)
+    : session_(setup_launch(directory, std::move(in_child), std::move(environment))) {}
 
 termios SetupOnTerminal::mode() const {
     termios mode{};

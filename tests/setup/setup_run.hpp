@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <termios.h>
+#include <vector>
 
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
@@ -24,9 +25,10 @@ inline constexpr std::string_view saved_text =
     "New Velmora values saved. Thank you for using another fine Tarvik product.";
 inline constexpr std::string_view fatal_text = "FATAL ERROR! Can't create VELMORA.INI!";
 
-// A launch of the built setup in directory.
+// A launch of the built setup in directory, in the C locale unless environment says otherwise.
 support::Launch setup_launch(const support::DoorDirectory& directory,
-                             std::function<void()> in_child = {});
+                             std::function<void()> in_child = {},
+                             std::vector<std::string> environment = {});
 
 // What a byte stream leaves on an 80x25 screen.
 std::unique_ptr<support::Screen> render(std::string_view output);
@@ -47,7 +49,8 @@ void give_to_child_user(const std::string& path);
 class SetupOnTerminal {
 public:
     explicit SetupOnTerminal(const support::DoorDirectory& directory,
-                             std::function<void()> in_child = {});
+                             std::function<void()> in_child = {},
+                             std::vector<std::string> environment = {});
 
     // Waits until setup waits for a menu key: the cursor move that ends each round is out and the
     // terminal is in key mode. False on a timeout.

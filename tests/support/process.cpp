@@ -43,6 +43,11 @@ std::vector<std::string> environment_for(const Launch& launch) {
 
 // In the child: working directory, hook, exec. Never returns.
 [[noreturn]] void exec_program(const Launch& launch, const std::vector<std::string>& settings) {
+    if (!launch.errors_file.empty()) {
+        const int errors = ::open(launch.errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errors < 0 || ::dup2(errors, STDERR_FILENO) < 0) ::_exit(126);
+        ::close(errors);
+    }
     if (!launch.directory.empty() && ::chdir(launch.directory.c_str()) != 0) ::_exit(126);
     if (launch.in_child) launch.in_child();
     std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
@@ -192,6 +197,13 @@ std::optional<Finish> PtySession::wait(std::chrono::milliseconds deadline) {
 void PtySession::hang_up() {
     ::close(master_);
     master_ = -1;
+}
+
+Result iconv(std::string_view bytes, std::string_view from, std::string_view to) {
+    Launch launch;
+    launch.program = VELMORA_ICONV;
+    launch.arguments = {"-f", std::string(from), "-t", std::string(to)};
+    return run_piped(launch, bytes);
 }
 
 std::chrono::microseconds cpu_time_of(pid_t process) {

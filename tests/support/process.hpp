@@ -23,6 +23,7 @@ struct Launch {
     std::vector<std::string> environment{}; // NAME=VALUE, over the test's own (TZ is UTC)
     std::string frozen_clock{};             // "YYYY-MM-DD hh:mm:ss" under faketime; empty: real
     std::function<void()> in_child{};       // runs in the child just before exec
+    std::string errors_file{};              // standard error goes to this new file; empty: ours
 };
 
 // How a program ended: its exit code, or the signal that ended it.
@@ -76,6 +77,9 @@ private:
     std::optional<Finish> finish_;
     std::string output_;
 };
+
+// The system's iconv converting bytes from one character set to another, as a real process.
+Result iconv(std::string_view bytes, std::string_view from, std::string_view to);
 
 // The CPU time (user and system) that a still-running process has used.
 std::chrono::microseconds cpu_time_of(pid_t process);

@@ -52,6 +52,10 @@ void Screen::feed(std::string_view cp437_bytes) {
     vterm_input_write(terminal_, text.data(), text.size());
 }
 
+void Screen::feed_utf8(std::string_view utf8_bytes) {
+    vterm_input_write(terminal_, utf8_bytes.data(), utf8_bytes.size());
+}
+
 Cell Screen::cell(int column, int row) const {
     VTermScreenCell raw{};
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
@@ -87,6 +91,29 @@ std::string Screen::dump() const {
     const auto [column, row] = cursor();
     picture += "cursor at column " + std::to_string(column) + ", row " + std::to_string(row) + "\n";
     return picture;
+}
+
+std::string Screen::differences(const Screen& other) const {
+    auto describe = [](const Cell& cell) {
+        return "\"" + cell.glyph + "\" " + std::to_string(cell.foreground) + " on " +
+               std::to_string(cell.background) + (cell.bold ? " bold" : "");
+    };
+    std::string found;
+    for (int row = 1; row <= rows_; ++row) {
+        for (int column = 1; column <= columns_; ++column) {
+            const Cell mine = cell(column, row), theirs = other.cell(column, row);
+            if (mine.glyph != theirs.glyph || mine.foreground != theirs.foreground ||
+                mine.background != theirs.background || mine.bold != theirs.bold)
+                found += "column " + std::to_string(column) + ", row " + std::to_string(row) +
+                         ": " + describe(mine) + " against " + describe(theirs) + "\n";
+        }
+    }
+    if (cursor() != other.cursor())
+        found += "cursor at column " + std::to_string(cursor().first) + ", row " +
+                 std::to_string(cursor().second) + " against column " +
+                 std::to_string(other.cursor().first) + ", row " +
+                 std::to_string(other.cursor().second) + "\n";
+    return found;
 }
 
 }  // namespace support

@@ -31,6 +31,8 @@ public:
     Screen& operator=(const Screen&) = delete;
 
     void feed(std::string_view cp437_bytes);
+    // Bytes that are UTF-8 already, as a program sends them for a UTF-8 terminal.
+    void feed_utf8(std::string_view utf8_bytes);
 
     // Coordinates count from 1, the column first, as on the programs' layouts.
     Cell cell(int column, int row) const;
@@ -40,6 +42,9 @@ public:
     std::pair<int, int> cursor() const;
     // The whole screen, rows numbered, for failure messages.
     std::string dump() const;
+    // Where this screen and another differ: each cell whose glyph, colours or boldness differ,
+    // and the cursor; empty when they show the same.
+    std::string differences(const Screen& other) const;
 
 private:
     VTerm* terminal_;

@@ -1,0 +1,247 @@
+// The door's command line: what the parser makes of it, and what the built door does with it —
+// usage errors as one line and exit code 1, help and version, "--", and the words after the
+// caller file left alone. Nothing may reach standard error, which boards wire to the caller.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <getopt.h>
+#include <string>
+#include <vector>
+
+#include "door/options.hpp"
+#include "platform/console.hpp"
+#include "tests/support/door_directory.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using support::DoorDirectory;
+
+// ---------------------------------------------------------------------------------------------
+// The parser itself
+
+class DoorOptionParsing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The state the door starts with, taken before any test has parsed a line.
+        static const DoorOptions pristine = door_options;
+        door_options = pristine;
+    }
+
+    void parse(std::vector<std::string> words) {
+        words.insert(words.begin(), "velmora");
+        arguments_ = std::move(words);
+        std::vector<char*> argv;
+        for (std::string& word : arguments_) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        optind = 0;  // getopt starts afresh
+        parse_door_options(static_cast<int>(arguments_.size()), argv.data());
+    }
+
+private:
+    std::vector<std::string> arguments_;
+};
+
+struct ParseCase {
+    std::string label;
+    std::vector<std::string> words;
+    bool utf8;
+    std::int32_t idle_seconds;
+    std::string caller_file;
+};
+
+class DoorOptionTable : public DoorOptionParsing,
+                        public ::testing::WithParamInterface<ParseCase> {};
+
+TEST_P(DoorOptionTable, ReadsWhatTheLineSays) {
+    const ParseCase& row = GetParam();
+    parse(row.words);
+    EXPECT_EQ(door_options.utf8, row.utf8);
+    EXPECT_EQ(door_options.idle_seconds, row.idle_seconds);
+    ASSERT_NE(door_options.caller_file, nullptr);
+    EXPECT_EQ(std::string(door_options.caller_file), row.caller_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DoorOptionTable,
+    ::testing::ValuesIn(std::vector<ParseCase>{
+        {"CallerFileAlone", {"DOOR32.SYS"}, false, 300, "DOOR32.SYS"},
+        {"Utf8", {"--utf8", "DOOR32.SYS"}, true, 300, "DOOR32.SYS"},
+        {"IdleWithEquals", {"--idle=45", "DOOR32.SYS"}, false, 45, "DOOR32.SYS"},
+        {"IdleAsNextWord", {"--idle", "45", "DOOR32.SYS"}, false, 45, "DOOR32.SYS"},
+        {"IdleZero", {"--idle=0", "DOOR32.SYS"}, false, 0, "DOOR32.SYS"},
+        {"LastIdleCounts", {"--idle=5", "--utf8", "--idle=9", "X"}, true, 9, "X"},
+        {"DoubleDashEndsOptions", {"--", "--utf8"}, false, 300, "--utf8"},
+        {"WordsAfterCallerFileIgnored", {"DOOR.SYS", "--utf8", "--idle=5"}, false, 300, "DOOR.SYS"},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+// The default must hold without any option, and must not be tested by waiting 300 s.
+TEST_F(DoorOptionParsing, WithoutIdleTheWaitEndsFiveMinutesAhead) {
+    parse({"CALLER.TXT"});
+    const std::int64_t before = console::monotonic_ms();
+    const std::int64_t deadline = idle_deadline();
+    const std::int64_t after = console::monotonic_ms();
+    EXPECT_GE(deadline, before + 300'000);
+    EXPECT_LE(deadline, after + 300'000);
+}
+
+TEST_F(DoorOptionParsing, IdleGivesItsOwnDeadlineAndZeroNone) {
+    parse({"--idle=2", "CALLER.TXT"});
+    const std::int64_t before = console::monotonic_ms();
+    const std::int64_t deadline = idle_deadline();
+    EXPECT_GE(deadline, before + 2'000);
+    EXPECT_LE(deadline, console::monotonic_ms() + 2'000);
+
+    parse({"--idle=0", "CALLER.TXT"});
+    EXPECT_EQ(idle_deadline(), INT64_MAX);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The built door
+
+struct DoorRun {
+    support::Result result;
+    std::string errors;  // what reached standard error
+};
+
+DoorRun run_door(const DoorDirectory& directory, const std::vector<std::string>& arguments) {
+    const DoorDirectory elsewhere;  // standard error's file must not show in the door directory
+    support::Launch launch;
+    launch.program = VELMORA_DOOR;
+    launch.arguments = arguments;
+    launch.directory = directory.path();
+    launch.frozen_clock = "2026-12-22 13:30:00";
+    launch.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:exitcode=86",
+                          "UBSAN_OPTIONS=exitcode=86"};
+    launch.errors_file = elsewhere.file("stderr");
+    launch.in_child = [] { ::setsid(); };
+    DoorRun run{support::run_piped(launch, {}, std::chrono::seconds(10)), {}};
+    run.errors = elsewhere.read("stderr");
+    return run;
+}
+
+// A door directory in which the plain display runs: every position of VELMORA.0 gives "A".
+void set_up(const DoorDirectory& directory) {
+    directory.write("VELMORA.INI", "0 0 1 0 0 0 1");
+    directory.write("VELMORA.0", "#A\n#A\n");
+}
+
+struct UsageCase {
+    std::string label;
+    std::vector<std::string> arguments;
+    std::string problem;  // what the line names, between "velmora: " and the pointer to --help
+};
+
+class DoorUsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(DoorUsageError, IsOneLineNamingTheProblemAndExitCodeOne) {
+    const UsageCase& row = GetParam();
+    DoorDirectory directory;
+    set_up(directory);
+    directory.write("CALLER.TXT", "1\nbob\n");
+    const DoorRun run = run_door(directory, row.arguments);
+    EXPECT_EQ(run.result.finish.signal, 0);
+    EXPECT_EQ(run.result.finish.exit_code, 1);
+    EXPECT_EQ(run.result.output, "velmora: " + row.problem + " (see velmora --help)\r\n");
+    EXPECT_EQ(run.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DoorUsageError,
+    ::testing::ValuesIn(std::vector<UsageCase>{
+        {"UnknownLongOption", {"--bogus", "CALLER.TXT"}, "unknown option --bogus"},
+        {"UnknownShortOption", {"-x", "CALLER.TXT"}, "unknown option -x"},
+        {"UnknownLetterInCluster", {"-qx", "CALLER.TXT"}, "unknown option -q"},
+        {"Utf8WithValue", {"--utf8=yes", "CALLER.TXT"}, "unknown option --utf8=yes"},
+        {"IdleWord", {"--idle=soon", "CALLER.TXT"},
+         "--idle needs a whole number of seconds, not soon"},
+        {"IdleEmpty", {"--idle=", "CALLER.TXT"}, "--idle needs a whole number of seconds, not "},
+        {"IdleNegative", {"--idle=-1", "CALLER.TXT"},
+         "--idle needs a whole number of seconds, not -1"},
+        {"IdleWithUnit", {"--idle=5s", "CALLER.TXT"},
+         "--idle needs a whole number of seconds, not 5s"},
+        {"IdleBeyondRange", {"--idle=99999999999", "CALLER.TXT"},
+         "--idle needs a whole number of seconds, not 99999999999"},
+        {"IdleTakesTheCallerFileAsItsValue", {"--idle", "CALLER.TXT"},
+         "--idle needs a whole number of seconds, not CALLER.TXT"},
+        {"IdleWithoutValue", {"--idle"}, "--idle needs a value"},
+        {"NoArguments", {}, "no caller file given"},
+        {"OnlyOptions", {"--utf8", "--idle=5"}, "no caller file given"},
+        {"OnlyDoubleDash", {"--"}, "no caller file given"},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+// Lines that run the door as "velmora REFERENCE.TXT" does, the caller file under another name.
+struct RunCase {
+    std::string label;
+    std::string caller_file_name;
+    std::vector<std::string> arguments;
+};
+
+class DoorCommandLine : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(DoorCommandLine, RunsTheDoorAsTheCallerFileAloneDoes) {
+    const RunCase& row = GetParam();
+    DoorDirectory directory;
+    set_up(directory);
+    directory.write("REFERENCE.TXT", "1\nbob\n");
+    directory.write(row.caller_file_name, "1\nbob\n");
+    const DoorRun reference = run_door(directory, {"REFERENCE.TXT"});
+    ASSERT_EQ(reference.result.finish.exit_code, 0) << reference.result.output;
+    ASSERT_NE(reference.result.output.find("Bob's quote for this logon"), std::string::npos)
+        << reference.result.output;
+
+    const DoorRun run = run_door(directory, row.arguments);
+    EXPECT_EQ(run.result.finish.signal, 0);
+    EXPECT_EQ(run.result.finish.exit_code, 0);
+    EXPECT_EQ(run.result.output, reference.result.output);
+    EXPECT_EQ(run.errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DoorCommandLine,
+    ::testing::ValuesIn(std::vector<RunCase>{
+        {"DoubleDashBeforeDashName", "-odd-name", {"--", "-odd-name"}},
+        {"DoubleDashBeforePlainName", "CALLER.TXT", {"--", "CALLER.TXT"}},
+        {"UnknownOptionAfterCallerFile", "CALLER.TXT", {"CALLER.TXT", "--bogus"}},
+        {"HelpAfterCallerFile", "CALLER.TXT", {"CALLER.TXT", "--help", "extra"}},
+        {"IdleZeroOnAPipe", "CALLER.TXT", {"--idle=0", "CALLER.TXT"}},
+        {"IdleAsNextWord", "CALLER.TXT", {"--idle", "7", "CALLER.TXT"}},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+// Help and version need nothing in the door directory: a sysop tries them anywhere.
+TEST(DoorHelp, NamesEveryOptionAndDropFileOnOneScreen) {
+    const DoorDirectory empty;
+    const DoorRun run = run_door(empty, {"--help", "--bogus"});
+    EXPECT_EQ(run.result.finish.exit_code, 0);
+    EXPECT_EQ(run.errors, "");
+    const std::string& help = run.result.output;
+    EXPECT_TRUE(help.starts_with("Usage: velmora [OPTION]... CALLER-FILE\r\n")) << help;
+    for (const char* part : {"--utf8", "--idle=SECONDS", "300", "--help", "--version",
+                             "DOOR32.SYS", "DOOR.SYS", "DORINFO", "CHAIN.TXT", "VELMORA.INI",
+                             "VELMORA.0", "CP437"})
+        EXPECT_NE(help.find(part), std::string::npos) << "no " << part << " in\n" << help;
+    int lines = 0;
+    for (std::size_t start = 0, end; (end = help.find("\r\n", start)) != help.npos;
+         start = end + 2, ++lines)
+        EXPECT_LE(end - start, 80u) << "line " << lines + 1 << " is wider than the screen";
+    EXPECT_LE(lines, 25);
+    EXPECT_TRUE(help.ends_with("\r\n"));
+}
+
+TEST(DoorHelp, VersionIsOneLine) {
+    const DoorDirectory empty;
+    const DoorRun run = run_door(empty, {"--version", "CALLER.TXT"});
+    EXPECT_EQ(run.result.finish.exit_code, 0);
+    EXPECT_EQ(run.errors, "");
+    const std::string& version = run.result.output;
+    EXPECT_TRUE(version.starts_with("Velmora ")) << version;
+    EXPECT_NE(version.find("4.0"), std::string::npos) << version;
+    EXPECT_EQ(version.find("\r\n"), version.size() - 2) << version;
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The door with --utf8, for a caller whose terminal speaks UTF-8: the same run without the option,
+// under the same frozen clock, converted by the system's iconv, must be what it sends, byte for
+// byte; and a terminal shows both streams alike, cell for cell.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/door_directory.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/screen.hpp"
+
+namespace {
+
+using support::DoorDirectory;
+
+// Every byte from 0x80 up, 32 to a line; the line ends must stay CR LF.
+std::string high_bytes_text() {
+    std::string text = "\n";
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        text += static_cast<char>(byte);
+        if (byte % 32 == 31) text += '\n';
+    }
+    return text;
+}
+
+struct Utf8Case {
+    std::string label;
+    std::string ini;   // fancy pause_after time_date clear_before pause_before color_shift count
+    std::string quote; // every position of VELMORA.0 gives it
+    std::string caller_line;
+};
+
+void PrintTo(const Utf8Case& value, std::ostream* out) { *out << value.label; }
+
+std::string door_output(const DoorDirectory& directory, std::vector<std::string> arguments) {
+    support::Launch launch;
+    launch.program = VELMORA_DOOR;
+    launch.arguments = std::move(arguments);
+    launch.directory = directory.path();
+    launch.frozen_clock = "2026-12-22 13:30:00";
+    launch.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:exitcode=86",
+                          "UBSAN_OPTIONS=exitcode=86"};
+    // No controlling terminal: Scroll Lock reads the same in both runs.
+    launch.in_child = [] { ::setsid(); };
+    const support::Result result = support::run_piped(launch, {}, std::chrono::seconds(10));
+    EXPECT_EQ(result.finish.exit_code, 0);
+    EXPECT_EQ(result.finish.signal, 0);
+    return result.output;
+}
+
+// The first place where two byte streams part, with a little of each, for a readable failure.
+std::string first_difference(const std::string& got, const std::string& wanted) {
+    std::size_t at = 0;
+    while (at < got.size() && at < wanted.size() && got[at] == wanted[at]) ++at;
+    if (at == got.size() && at == wanted.size()) return "";
+    auto around = [at](const std::string& bytes) {
+        std::string shown;
+        for (unsigned char byte : bytes.substr(at, 24)) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X ", byte);
+            shown += hex;
+        }
+        return shown;
+    };
+    return "from byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " sent: " +
+           around(got) + "; of " + std::to_string(wanted.size()) + " wanted: " + around(wanted);
+}
+
+class DoorUtf8 : public ::testing::TestWithParam<Utf8Case> {
+protected:
+    void SetUp() override {
+        const Utf8Case& row = GetParam();
+        directory_.write("VELMORA.INI", row.ini);
+        directory_.write("VELMORA.0", "#" + row.quote + "#" + row.quote);
+        directory_.write("CALLER.TXT", "1\n" + row.caller_line + "\n");
+        cp437_ = door_output(directory_, {"CALLER.TXT"});
+        utf8_ = door_output(directory_, {"--utf8", "CALLER.TXT"});
+        ASSERT_NE(cp437_.find("quote for this logon"), std::string::npos) << cp437_;
+        // The quote's own high bytes must be in the stream the comparison starts from.
+        for (unsigned char byte : row.quote) {
+            if (byte < 0x80) continue;
+            ASSERT_NE(cp437_.find(static_cast<char>(byte)), std::string::npos);
+        }
+    }
+
+    DoorDirectory directory_;
+    std::string cp437_, utf8_;
+};
+
+TEST_P(DoorUtf8, SendsWhatIconvMakesOfTheCp437Output) {
+    const support::Result converted = support::iconv(cp437_, "CP437", "UTF-8");
+    ASSERT_EQ(converted.finish.exit_code, 0);
+    EXPECT_EQ(first_difference(utf8_, converted.output), "");
+}
+
+TEST_P(DoorUtf8, ShowsTheSameGlyphsInTheSameCells) {
+    support::Screen from_cp437, from_utf8;
+    from_cp437.feed(cp437_);
+    from_utf8.feed_utf8(utf8_);
+    EXPECT_EQ(from_utf8.differences(from_cp437), "") << from_utf8.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, DoorUtf8,
+    ::testing::ValuesIn(std::vector<Utf8Case>{
+        {"PlainWithTimePanelAndPrompt", "0 1 1 1 0 0 1", "A\n", "bob"},
+        {"FancyWithTimePanelAndBothPauses", "1 1 1 0 1 0 1", "A\n", "bob"},
+        {"PlainHighBytes", "0 0 1 0 0 0 1", high_bytes_text(), "j\x8E" "RG \x99ST"},
+        {"FancyHighBytes", "1 0 1 0 0 0 1", high_bytes_text(), "\x80" "\xA5\xFF"},
+        // Colour shifting drops the quote's high bytes; the name still has them.
+        {"FancyShifted", "1 0 1 0 0 1 1", "Mixed Case\n", "\x80" "\xA5\xFF"},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <ostream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -91,7 +92,8 @@ constexpr std::string_view old_file = "1\n0\n1\n0\n5\n1\n3\n";
 struct Failure {
     const char* name;
     std::function<void(const support::DoorDirectory&)> prepare;
-    std::function<void()> in_child;
+    bool as_child_user;              // as nobody, so that permissions apply even to root
+    std::function<void()> in_child;  // otherwise as the test's user, with this run first
 };
 
 // Failure messages name the case rather than dump its bytes.
@@ -105,21 +107,21 @@ const Failure failures[] = {
          give_to_child_user(directory.file("VELMORA.INI"));
          ::chmod(directory.file("VELMORA.INI").c_str(), 0444);
      },
-     drop_privileges},
+     true, {}},
     {"DirectoryNotWritable",
      [](const support::DoorDirectory& directory) {
          give_to_child_user(directory.file("VELMORA.INI"));
          ::chmod(directory.path().c_str(), ::geteuid() == 0 ? 0755 : 0555);
      },
-     drop_privileges},
-    {"WriteFails", [](const support::DoorDirectory&) {},
+     true, {}},
+    {"WriteFails", [](const support::DoorDirectory&) {}, false,
      [] {
          const rlimit no_bytes{0, 0};
          ::setrlimit(RLIMIT_FSIZE, &no_bytes);
          ::signal(SIGXFSZ, SIG_IGN);
      }},
     // Without the signal ignored, the limit's signal must not end setup halfway.
-    {"WriteFailsUnderDefaultSignal", [](const support::DoorDirectory&) {},
+    {"WriteFailsUnderDefaultSignal", [](const support::DoorDirectory&) {}, false,
      [] {
          const rlimit no_bytes{0, 0};
          ::setrlimit(RLIMIT_FSIZE, &no_bytes);
@@ -134,8 +136,11 @@ TEST_P(SetupFailedSave, LeavesTheOldFileAndNoStrayFile) {
     support::DoorDirectory directory;
     directory.write("VELMORA.INI", old_file);
     failure.prepare(directory);
-    const support::Result result =
-        support::run_piped(setup_launch(directory, failure.in_child), "1q");
+    std::optional<SetupForChildUser> reachable;
+    const support::Launch launch = failure.as_child_user
+                                       ? reachable.emplace().launch(directory)
+                                       : setup_launch(directory, failure.in_child);
+    const support::Result result = support::run_piped(launch, "1q");
 
     EXPECT_EQ(result.finish.exit_code, 1);
     EXPECT_EQ(result.finish.signal, 0);

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iterator>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "common/failure_log.hpp"
@@ -37,7 +41,10 @@ namespace {
 
 // The new contents are written beside VELMORA.INI first, so that renaming them over it replaces
 // the file in one step: a door starting meanwhile reads the old file or the new one, whole.
+// While they are written the file has no name, so that setup killed or a power cut mid-save
+// leaves nothing behind; it is given a name of this pattern just before the rename.
 constexpr char temporary_pattern[] = "VELMORA.INI.XXXXXX";
+constexpr std::size_t random_letters = 6;
 
 // The signals that would end setup while the temporary file exists. They are held back until it
 // has been renamed or removed, then take effect as usual.
@@ -49,6 +56,14 @@ struct OldFile {
     uid_t owner;
     gid_t group;
     bool exists;
+};
+
+// The file that takes the new contents.
+struct NewFile {
+    int descriptor = -1;         // -1 once closed
+    bool named = false;          // false: the descriptor alone holds the file; closing it ends it
+    char name[sizeof temporary_pattern]{};
+    char descriptor_path[32]{};  // /proc/self/fd/N, through which an unnamed file gets its name
 };
 
 // Learns what the new file must keep from the old one. False when this user may not write the
@@ -68,6 +83,54 @@ bool inspect_old_file(OldFile& old) {
     return ::faccessat(AT_FDCWD, config_file_name, W_OK, AT_EACCESS) == 0;
 }
 
+// Puts a fresh temporary name into file.name: the pattern with its six X replaced by letters and
+// digits drawn from the clock, the process id and the attempt.
+void choose_temporary_name(NewFile& file, unsigned attempt) {
+    constexpr std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t value = static_cast<std::uint64_t>(now.tv_nsec) ^
+                          (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                          (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                          (attempt * 0x9E3779B97F4A7C15u);
+    std::copy(std::begin(temporary_pattern), std::end(temporary_pattern), file.name);
+    char* const random_part = file.name + sizeof temporary_pattern - 1 - random_letters;
+    for (std::size_t place = 0; place < random_letters; ++place, value /= letters.size())
+        random_part[place] = letters[value % letters.size()];
+}
+
+// Opens the file for the new contents in the door directory, where the rename stays on one file
+// system: unnamed where the file system allows it, otherwise a named temporary file, which a
+// kill mid-save leaves behind.
+bool create_new_file(NewFile& file) {
+#ifdef O_TMPFILE
+    file.descriptor = ::open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (file.descriptor >= 0) {
+        // The name comes through /proc, which lets any user link the file; linkat's
+        // AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH before Linux 6.10. Without /proc (a
+        // chroot) the named file must do.
+        constexpr std::string_view descriptor_folder = "/proc/self/fd/";
+        char* const number = std::copy(descriptor_folder.begin(), descriptor_folder.end(),
+                                       file.descriptor_path);
+        std::to_chars(number, std::end(file.descriptor_path) - 1, file.descriptor);
+        if (::faccessat(AT_FDCWD, file.descriptor_path, F_OK, 0) == 0) {
+            choose_temporary_name(file, 0);
+            return true;
+        }
+        ::close(file.descriptor);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        // Only a file system or kernel without unnamed files calls for the named file; any other
+        // refusal, such as a directory this user may not write, would refuse that too.
+        return false;
+    }
+#endif
+    std::copy(std::begin(temporary_pattern), std::end(temporary_pattern), file.name);
+    file.descriptor = ::mkostemp(file.name, O_CLOEXEC);
+    file.named = file.descriptor >= 0;
+    return file.named;
+}
+
 // Gives the new file the old one's owner (best effort: only root may give a file away) and
 // permission bits. A file system without permission bits (FAT) counts as kept when the new file
 // already shows the old bits.
@@ -81,16 +144,17 @@ bool keep_attributes(int file, const OldFile& old) {
     return ::fstat(file, &status) == 0 && (status.st_mode & 07777) == old.permissions;
 }
 
-// Writes the settings to a new temporary file and makes them durable. On failure no file is
-// left behind.
-bool write_temporary(char* name, const OldFile& old) {
-    const int file = ::mkostemp(name, O_CLOEXEC);
-    if (file < 0) return false;
-    bool written = keep_attributes(file, old) && write_options(file, setup_options) &&
-                   ::fsync(file) == 0;
-    // The held signals cannot interrupt close, so a failure here is a real one (NFS, quota).
-    written = ::close(file) == 0 && written;
-    if (!written) ::unlink(name);
+// Writes the settings into the new file and makes them durable. A named file is closed here,
+// while a failed close can still fail the save; an unnamed one must stay open until it is
+// linked, and its close has nothing to add once fsync has succeeded.
+bool write_new_file(NewFile& file, const OldFile& old) {
+    bool written = keep_attributes(file.descriptor, old) &&
+                   write_options(file.descriptor, setup_options) && ::fsync(file.descriptor) == 0;
+    if (file.named) {
+        // The held signals cannot interrupt close, so a failure here is a real one (NFS, quota).
+        written = ::close(file.descriptor) == 0 && written;
+        file.descriptor = -1;
+    }
     return written;
 }
 
@@ -131,6 +195,46 @@ void sync_directory() {
     ::close(directory);
 }
 
+// Gives an unnamed new file its temporary name. A name already taken, say by a named file that
+// a killed setup left, costs another draw.
+bool link_new_file(NewFile& file) {
+    constexpr unsigned attempts = 100;
+    for (unsigned attempt = 1; attempt <= attempts; ++attempt) {
+        if (::linkat(AT_FDCWD, file.descriptor_path, AT_FDCWD, file.name, AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST) return false;
+        choose_temporary_name(file, attempt);
+    }
+    return false;
+}
+
+// Renames the new file over VELMORA.INI, giving an unnamed one its name just before, and makes
+// the rename durable. A name it cannot rename, it removes.
+bool move_into_place(NewFile& file) {
+    if (!file.named && !link_new_file(file)) return false;
+    if (std::rename(file.name, config_file_name) != 0) {
+        ::unlink(file.name);
+        return false;
+    }
+    sync_directory();
+    return true;
+}
+
+// Moves the new file into place from a child process: a kill of setup between the link and the
+// rename would leave the temporary name behind, but it does not reach the child, which finishes
+// the move. The child has the same descriptors, so /proc/self/fd/N names the same file there.
+// Where no child can be made, setup moves the file itself.
+bool replace_old_file(NewFile& file) {
+    const pid_t mover = ::fork();
+    if (mover == 0) ::_exit(move_into_place(file) ? 0 : 1);
+    if (mover < 0) return move_into_place(file);
+    int status = 0;
+    while (::waitpid(mover, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The end of a save that could not replace the file; attributes stay as show_status left them.
 [[noreturn]] void fail_save() {
     failure_log::report({"FATAL ERROR! Can't create VELMORA.INI!"});
@@ -150,19 +254,26 @@ void save_options() {
     struct sigaction ignore_size_signal {}, previous_size_action;
     ignore_size_signal.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &ignore_size_signal, &previous_size_action);
+    // The mover's exit status is the save's outcome; SIGCHLD ignored, as setup may have been
+    // started, would throw it away.
+    struct sigaction default_child_signal {}, previous_child_action;
+    default_child_signal.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &default_child_signal, &previous_child_action);
 
-    char temporary[sizeof temporary_pattern];
-    std::copy(std::begin(temporary_pattern), std::end(temporary_pattern), temporary);
     OldFile old;
-    const bool written = inspect_old_file(old) && write_temporary(temporary, old);
+    NewFile file;
+    const bool written =
+        inspect_old_file(old) && create_new_file(file) && write_new_file(file, old);
     // A failed save must leave the old file as it was, so the erase runs only when the new
     // contents are ready; it prints nothing, so the operator sees the same texts either way.
     if (written) run_erase_command(previous_mask);
     show_status("Deleting old VELMORA.INI ...");
-    const bool replaced = written && std::rename(temporary, config_file_name) == 0;
-    if (written && !replaced) ::unlink(temporary);
-    if (replaced) sync_directory();
+    const bool replaced = written && replace_old_file(file);
+    if (!written && file.named) ::unlink(file.name);
+    // An unnamed file that was never linked goes with this close.
+    if (file.descriptor >= 0) ::close(file.descriptor);
 
+    ::sigaction(SIGCHLD, &previous_child_action, nullptr);
     ::sigaction(SIGXFSZ, &previous_size_action, nullptr);
     ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
     if (!replaced) fail_save();

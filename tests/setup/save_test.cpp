@@ -3,16 +3,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <ostream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/setup/setup_run.hpp"
 
@@ -91,7 +101,8 @@ constexpr std::string_view old_file = "1\n0\n1\n0\n5\n1\n3\n";
 struct Failure {
     const char* name;
     std::function<void(const support::DoorDirectory&)> prepare;
-    std::function<void()> in_child;
+    bool as_child_user;              // as nobody, so that permissions apply even to root
+    std::function<void()> in_child;  // otherwise as the test's user, with this run first
 };
 
 // Failure messages name the case rather than dump its bytes.
@@ -105,21 +116,21 @@ const Failure failures[] = {
          give_to_child_user(directory.file("VELMORA.INI"));
          ::chmod(directory.file("VELMORA.INI").c_str(), 0444);
      },
-     drop_privileges},
+     true, {}},
     {"DirectoryNotWritable",
      [](const support::DoorDirectory& directory) {
          give_to_child_user(directory.file("VELMORA.INI"));
          ::chmod(directory.path().c_str(), ::geteuid() == 0 ? 0755 : 0555);
      },
-     drop_privileges},
-    {"WriteFails", [](const support::DoorDirectory&) {},
+     true, {}},
+    {"WriteFails", [](const support::DoorDirectory&) {}, false,
      [] {
          const rlimit no_bytes{0, 0};
          ::setrlimit(RLIMIT_FSIZE, &no_bytes);
          ::signal(SIGXFSZ, SIG_IGN);
      }},
     // Without the signal ignored, the limit's signal must not end setup halfway.
-    {"WriteFailsUnderDefaultSignal", [](const support::DoorDirectory&) {},
+    {"WriteFailsUnderDefaultSignal", [](const support::DoorDirectory&) {}, false,
      [] {
          const rlimit no_bytes{0, 0};
          ::setrlimit(RLIMIT_FSIZE, &no_bytes);
@@ -134,8 +145,11 @@ TEST_P(SetupFailedSave, LeavesTheOldFileAndNoStrayFile) {
     support::DoorDirectory directory;
     directory.write("VELMORA.INI", old_file);
     failure.prepare(directory);
-    const support::Result result =
-        support::run_piped(setup_launch(directory, failure.in_child), "1q");
+    std::optional<SetupForChildUser> reachable;
+    const support::Launch launch = failure.as_child_user
+                                       ? reachable.emplace().launch(directory)
+                                       : setup_launch(directory, failure.in_child);
+    const support::Result result = support::run_piped(launch, "1q");
 
     EXPECT_EQ(result.finish.exit_code, 1);
     EXPECT_EQ(result.finish.signal, 0);
@@ -227,6 +241,96 @@ TEST(SetupSaveWhileRead, DoorStartedMeanwhileAlwaysShowsAQuote) {
     EXPECT_EQ(doors.output().find("door failed"), std::string::npos) << doors.output();
     EXPECT_NE(doors.output().find("runs: "), std::string::npos) << doors.output();
     EXPECT_EQ(doors.output().find("runs: 0\r"), std::string::npos) << "the door never ran";
+}
+
+// Starts setup in directory with "1q" piped in and sends it SIGKILL once delay has passed,
+// unless it has ended by then; returns once every process it started has ended too. True when
+// the kill ended it.
+bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::microseconds delay) {
+    // What setup leaves running when killed is handed to this process, to be waited for.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Held, SIGCHLD can be waited for with a timeout finer than a millisecond.
+    sigset_t child_ended, previous_mask;
+    sigemptyset(&child_ended);
+    sigaddset(&child_ended, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &child_ended, &previous_mask);
+    int keys[2];
+    if (::pipe(keys) != 0) throw std::runtime_error("pipe failed");
+    const pid_t setup = ::fork();
+    if (setup == 0) {
+        ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        if (::chdir(directory.path().c_str()) != 0 || nowhere < 0) ::_exit(126);
+        ::dup2(keys[0], STDIN_FILENO);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::close(keys[0]);
+        ::close(keys[1]);
+        ::execl(VELMORA_SETUP, VELMORA_SETUP, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(keys[0]);
+    [[maybe_unused]] const auto sent = ::write(keys[1], "1q", 2);
+    ::close(keys[1]);
+
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay);
+    const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(delay - seconds);
+    const timespec timeout{seconds.count(), rest.count()};
+    while (::sigtimedwait(&child_ended, nullptr, &timeout) < 0 && errno == EINTR) {
+    }
+    // Until it is reaped, setup's id names no other process, so a late kill is harmless.
+    ::kill(setup, SIGKILL);
+    int status = 0;
+    ::waitpid(setup, &status, 0);
+    while (::waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    // A SIGCHLD still pending is dropped on unblocking: its action is to be ignored.
+    ::sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        throw std::runtime_error("setup ended with status " + std::to_string(WEXITSTATUS(status)));
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// setup ended by SIGKILL at any moment of a save, as an operator's kill -9 or a crash ends it:
+// VELMORA.INI is whole, with the old settings or the new, and nothing else is left beside it.
+TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndNoStrayFile) {
+    support::DoorDirectory directory;
+    // Without unnamed files, setup saves through a named temporary file, which a kill can leave.
+    const int unnamed = ::open(directory.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (unnamed < 0) GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
+    ::close(unnamed);
+    const std::string one = "1 1 1 1 1 1 3", other = "0 1 1 1 1 1 3";
+    directory.write("VELMORA.INI", one);
+    // The kills are spread over a whole run, however long a run takes on this machine: the
+    // median of a few runs that end by themselves.
+    std::vector<std::chrono::microseconds> whole_runs;
+    for (int run = 0; run < 5; ++run) {
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_FALSE(kill_setup_after(directory, std::chrono::seconds(10)));
+        whole_runs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - started));
+    }
+    std::nth_element(whole_runs.begin(), whole_runs.begin() + 2, whole_runs.end());
+    const std::chrono::microseconds whole_run = whole_runs[2];
+    std::mt19937 generator(std::random_device{}());
+    std::uniform_int_distribution<long> delays(0, whole_run.count() * 5 / 4);
+
+    constexpr int runs = 300;
+    int killed = 0, replaced = 0;
+    for (int run = 0; run < runs; ++run) {
+        const std::string before = directory.read("VELMORA.INI");
+        const std::chrono::microseconds delay(delays(generator));
+        killed += kill_setup_after(directory, delay);
+        const std::string after = directory.read("VELMORA.INI");
+        ASSERT_EQ(directory.listing(), "VELMORA.INI")
+            << "run " << run << ", killed after " << delay.count() << " us";
+        ASSERT_TRUE(after == one || after == other)
+            << "run " << run << ", killed after " << delay.count() << " us: \"" << after << '"';
+        replaced += after != before;
+    }
+    // Kills that all came too early, or all too late, would prove nothing.
+    EXPECT_GT(killed, runs / 4) << "a whole run takes " << whole_run.count() << " us";
+    EXPECT_GT(replaced, 0);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "tests/setup/setup_run.hpp"
 
+#include <filesystem>
 #include <grp.h>
 #include <pwd.h>
+#include <stdexcept>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace setup_test {
@@ -80,6 +83,31 @@ void give_to_child_user(const std::string& path) {
     const passwd* user = child_user();
     if (!user || ::chown(path.c_str(), user->pw_uid, user->pw_gid) != 0)
         throw std::runtime_error("cannot give " + path + " to nobody");
+}
+
+SetupForChildUser::SetupForChildUser() {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "velmora-setup-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    const fs::path copy = fs::path(folder_) / "setup";
+    fs::copy_file(VELMORA_SETUP, copy);
+    constexpr fs::perms everyone_enters = fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec;
+    fs::permissions(folder_, everyone_enters);
+    fs::permissions(copy, everyone_enters);
+}
+
+SetupForChildUser::~SetupForChildUser() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+support::Launch SetupForChildUser::launch(const support::DoorDirectory& directory) const {
+    support::Launch launch = setup_launch(directory, drop_privileges);
+    launch.program = folder_ + "/setup";
+    return launch;
 }
 
 SetupOnTerminal::SetupOnTerminal(const support::DoorDirectory& directory,

@@ -46,6 +46,22 @@ void drop_privileges();
 // Makes path owned by the user the child will run as (see drop_privileges).
 void give_to_child_user(const std::string& path);
 
+// setup copied into a fresh directory that every user may enter, for runs as the child user: the
+// build tree may lie in a checkout that only its owner can reach. The copy goes with the object.
+class SetupForChildUser {
+public:
+    SetupForChildUser();
+    ~SetupForChildUser();
+    SetupForChildUser(const SetupForChildUser&) = delete;
+    SetupForChildUser& operator=(const SetupForChildUser&) = delete;
+
+    // A launch of the copy in directory that drops to the child user first.
+    support::Launch launch(const support::DoorDirectory& directory) const;
+
+private:
+    std::string folder_;
+};
+
 class SetupOnTerminal {
 public:
     explicit SetupOnTerminal(const support::DoorDirectory& directory,

@@ -169,9 +169,14 @@ void run_erase_command(const sigset_t& signal_mask) {
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     ::posix_spawnattr_init(&attributes);
-    // The interpreter gets the signal mask setup had before the save held signals back.
+    // The interpreter gets the signal mask setup had before the save held signals back, and
+    // SIGPIPE as usual: setup ignores it only for its own writes.
     ::posix_spawnattr_setsigmask(&attributes, &signal_mask);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     char shell_name[] = "sh";
     char option[] = "-c";
     char command[] = "ERASE VELMORA.INI";

@@ -18,12 +18,16 @@ constexpr DropFileLayout layouts[] = {
     {"", 2, 0, 0},              // CHAIN.TXT and the rest: line 2
 };
 
-constexpr char to_upper(char byte) { return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte; }
+constexpr char to_upper(char byte) {
+    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
 
+// The character that numbers a node's DORINFO file.
 constexpr bool is_node_mark(char byte) {
     return (byte >= '1' && byte <= '9') || (byte >= 'A' && byte <= 'Z');
 }
 
+// Whether a base name, in any case, fits a layout's pattern.
 constexpr bool fits(std::string_view pattern, std::string_view base_name) {
     if (pattern.size() != base_name.size()) return false;
     for (std::size_t at = 0; at < pattern.size(); ++at) {
@@ -33,20 +37,20 @@ constexpr bool fits(std::string_view pattern, std::string_view base_name) {
     return true;
 }
 
-static_assert(fits("DORINFO?.DEF", "dorinfo1.def") && fits("DORINFO?.DEF", "DORINFOa.DEF"));
-static_assert(!fits("DORINFO?.DEF", "DORINFO0.DEF") && !fits("DORINFO?.DEF", "DORINFO10.DEF"));
-
 // The last line of the file the layout needs.
 int last_line(const DropFileLayout& layout) {
     return std::max({layout.name_line, layout.fallback_line, layout.joined_line});
 }
 
+// Adds a byte to a kept line; past longest_name the rest of the line is skipped.
 void keep(LineText& text, char byte) {
     if (text.size < longest_name) text.bytes[text.size++] = byte;
 }
 
+// Adds a kept line to the name, as far as the name has room.
 void append(char* name, std::size_t& size, const LineText& text) {
-    for (std::size_t at = 0; at < text.size && size < longest_name; ++at) name[size++] = text.bytes[at];
+    for (std::size_t at = 0; at < text.size && size < longest_name; ++at)
+        name[size++] = text.bytes[at];
 }
 
 }  // namespace

@@ -87,10 +87,8 @@ void compose_name(const DropFileLines& lines, char* name) {
     const LineText& first = lines.name.size > 0 ? lines.name : lines.fallback;
     std::size_t size = 0;
     append(name, size, first);
-    if (first.size > 0 && lines.joined.size > 0) {
-        if (size < longest_name) name[size++] = ' ';
-        append(name, size, lines.joined);
-    }
+    if (first.size > 0 && lines.joined.size > 0 && size < longest_name) name[size++] = ' ';
+    append(name, size, lines.joined);
     name[size] = '\0';
 }
 

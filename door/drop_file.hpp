@@ -16,7 +16,7 @@ struct DropFileLayout {
     std::string_view pattern;  // the base name in upper case; '?' stands for one of 1-9, A-Z
     int name_line;             // the name
     int fallback_line;         // used instead when the name's line is empty or missing
-    int joined_line;           // added behind the name with one blank, when both are not empty
+    int joined_line;           // added behind the name, with one blank when both are not empty
 };
 
 // The layout for a drop file at path, by its base name in any case. Every name that fits no

@@ -55,7 +55,7 @@ std::string reference_name(std::string_view file, const Lines& layout) {
     };
     std::string name = line(layout.name).empty() ? line(layout.fallback) : line(layout.name);
     const std::string joined = line(layout.joined);
-    if (!name.empty() && !joined.empty()) name += " " + joined;
+    name += (name.empty() || joined.empty() ? "" : " ") + joined;
     return name.substr(0, 49);
 }
 

@@ -109,6 +109,7 @@ const Format formats[] = {
     {{
          {"DorinfoFull", dos_text(dorinfo_def), "Jose Canseco"},
          {"DorinfoNoLastName", dos_text(with_line(dorinfo_def, 8, "")), "Jose"},
+         {"DorinfoNoFirstName", dos_text(with_line(dorinfo_def, 7, "")), "Canseco"},
          {"DorinfoEndsAtFirstName", dos_text(first_lines(dorinfo_def, 7)), "Jose"},
          // The joined name is cut at 49 bytes, the blank counted.
          {"DorinfoLongNames",

@@ -1,6 +1,5 @@
 #include "door/startup.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -8,6 +7,7 @@
 
 #include "common/failure_log.hpp"
 #include "common/output.hpp"
+#include "door/drop_file.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 
@@ -30,31 +30,6 @@ void load_config() {
 
 namespace {
 
-// Reads the caller file as DOS text: CR dropped, Ctrl-Z ends it. Line 1 is skipped whatever its
-// length; line 2 is kept up to caller_name's size and the rest of it skipped. A file that ends
-// early gives what was read. False when the file cannot be read at all.
-bool read_name_line(int file) {
-    int line = 1;
-    std::size_t length = 0;
-    char block[512];
-    for (;;) {
-        const ssize_t count = ::read(file, block, sizeof block);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return false;
-        if (count == 0) return true;
-        for (ssize_t at = 0; at < count; ++at) {
-            const char byte = block[at];
-            if (byte == 26) return true;
-            if (byte == '\r') continue;
-            if (byte == '\n') {
-                if (++line > 2) return true;
-            } else if (line == 2 && length < caller_name_size - 1) {
-                caller_name[length++] = byte;
-            }
-        }
-    }
-}
-
 char to_upper(char byte) { return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte; }
 char to_lower(char byte) { return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte; }
 
@@ -64,7 +39,8 @@ void read_caller_file(const char* path) {
     // Without an argument there is no path to show; the board's door setup is what to check.
     const std::string_view shown = path ? path : "(no caller file given)";
     const int file = path ? files::open_regular(path) : -1;
-    if (file < 0 || !read_name_line(file)) fail({"\n\aError - Can't read ", shown, "\n"});
+    if (file < 0 || !drop_file::read_name(file, drop_file::layout_for(path), caller_name))
+        fail({"\n\aError - Can't read ", shown, "\n"});
     ::close(file);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/config.hpp"
+#include "door/drop_file.hpp"
 
 // Three 0/1 flags, set once at start-up.
 struct DisplayCues {
@@ -14,8 +15,8 @@ struct DisplayCues {
     std::int16_t scroll_lock_off;  // Scroll Lock is off: wording of the pause line
 };
 
-// The caller's name from line 2 of the caller file, at most 49 bytes, capitalised at start-up.
-inline constexpr std::size_t caller_name_size = 50;
+// The caller's name from the caller file, capitalised at start-up.
+inline constexpr std::size_t caller_name_size = drop_file::longest_name + 1;
 
 extern DisplayOptions display_options;
 extern char caller_name[caller_name_size];
@@ -27,8 +28,8 @@ extern DisplayCues display_cues;
 // Reads VELMORA.INI into display_options, or ends the door.
 void load_config();
 
-// Fills caller_name from line 2 of the caller file at path (null when the board gave none), or
-// ends the door.
+// Fills caller_name from the caller file at path (null when the board gave none), from the
+// lines its base name says, or ends the door.
 void read_caller_file(const char* path);
 
 // Sets display_cues from caller_name, the clock and the keyboard.

@@ -1,0 +1,109 @@
+#include "door/drop_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace drop_file {
+namespace {
+
+constexpr char ctrl_z = 26;
+
+// One row per format; adding a format is one more row. The last row takes every other name.
+constexpr DropFileLayout layouts[] = {
+    {"DOOR32.SYS", 7, 6, 0},    // 11 lines: 6 the real name, 7 the handle
+    {"DOOR.SYS", 36, 10, 0},    // 52 lines (31 in the older form): 10 the full name, 36 the alias
+    {"DORINFO.DEF", 7, 0, 8},   // 13 lines: 7 the first name, 8 the last name
+    {"DORINFO?.DEF", 7, 0, 8},  // the same, numbered by node: DORINFO1.DEF, DORINFOA.DEF, ...
+    {"", 2, 0, 0},              // CHAIN.TXT and the rest: line 2
+};
+
+constexpr char to_upper(char byte) {
+    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
+
+// The character that numbers a node's DORINFO file.
+constexpr bool is_node_mark(char byte) {
+    return (byte >= '1' && byte <= '9') || (byte >= 'A' && byte <= 'Z');
+}
+
+// Whether a base name, in any case, fits a layout's pattern.
+constexpr bool fits(std::string_view pattern, std::string_view base_name) {
+    if (pattern.size() != base_name.size()) return false;
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        const char byte = to_upper(base_name[at]);
+        if (pattern[at] == '?' ? !is_node_mark(byte) : byte != pattern[at]) return false;
+    }
+    return true;
+}
+
+// The last line of the file the layout needs.
+int last_line(const DropFileLayout& layout) {
+    return std::max({layout.name_line, layout.fallback_line, layout.joined_line});
+}
+
+// Adds a byte to a kept line; past longest_name the rest of the line is skipped.
+void keep(LineText& text, char byte) {
+    if (text.size < longest_name) text.bytes[text.size++] = byte;
+}
+
+// Adds a kept line to the name, as far as the name has room.
+void append(char* name, std::size_t& size, const LineText& text) {
+    for (std::size_t at = 0; at < text.size && size < longest_name; ++at)
+        name[size++] = text.bytes[at];
+}
+
+}  // namespace
+
+const DropFileLayout& layout_for(std::string_view path) {
+    std::string_view base_name = path;
+    // remove_prefix, unlike substr, cannot throw: the door needs no C++ runtime.
+    if (const std::size_t slash = path.rfind('/'); slash != path.npos)
+        base_name.remove_prefix(slash + 1);
+    for (const DropFileLayout& layout : layouts)
+        if (fits(layout.pattern, base_name)) return layout;
+    return layouts[std::size(layouts) - 1];
+}
+
+bool take_bytes(DropFileLines& lines, const char* bytes, std::size_t count) {
+    const DropFileLayout& layout = *lines.layout;
+    for (std::size_t at = 0; at < count && !lines.ended; ++at) {
+        const char byte = bytes[at];
+        if (byte == ctrl_z) {
+            lines.ended = true;
+        } else if (byte == '\n') {
+            lines.ended = ++lines.line >= last_line(layout);
+        } else if (byte != '\r') {
+            const int line = lines.line + 1;
+            if (line == layout.name_line) keep(lines.name, byte);
+            if (line == layout.fallback_line) keep(lines.fallback, byte);
+            if (line == layout.joined_line) keep(lines.joined, byte);
+        }
+    }
+    return !lines.ended;
+}
+
+void compose_name(const DropFileLines& lines, char* name) {
+    const LineText& first = lines.name.size > 0 ? lines.name : lines.fallback;
+    std::size_t size = 0;
+    append(name, size, first);
+    if (first.size > 0 && lines.joined.size > 0 && size < longest_name) name[size++] = ' ';
+    append(name, size, lines.joined);
+    name[size] = '\0';
+}
+
+bool read_name(int file, const DropFileLayout& layout, char* name) {
+    DropFileLines lines{};
+    lines.layout = &layout;
+    char block[512];
+    for (;;) {
+        const ssize_t count = ::read(file, block, sizeof block);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0 || !take_bytes(lines, block, static_cast<std::size_t>(count))) break;
+    }
+    compose_name(lines, name);
+    return true;
+}
+
+}  // namespace drop_file

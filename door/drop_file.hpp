@@ -1,0 +1,52 @@
+#pragma once
+// Drop files: the caller's name from the file the board wrote for this logon. Boards write
+// several formats that differ only in which lines hold the name, so one reader follows a table
+// of layouts chosen by the file's base name.
+
+#include <cstddef>
+#include <string_view>
+
+namespace drop_file {
+
+// The longest name kept; the rest of its line is skipped.
+inline constexpr std::size_t longest_name = 49;
+
+// Where a format keeps the name. Lines count from 1; 0 means none.
+struct DropFileLayout {
+    std::string_view pattern;  // the base name in upper case; '?' stands for one of 1-9, A-Z
+    int name_line;             // the name
+    int fallback_line;         // used instead when the name's line is empty or missing
+    int joined_line;           // added behind the name, with one blank when both are not empty
+};
+
+// The layout for a drop file at path, by its base name in any case. Every name that fits no
+// other row (CHAIN.TXT among them) takes the name from line 2.
+const DropFileLayout& layout_for(std::string_view path);
+
+// One line of a drop file as far as it is kept.
+struct LineText {
+    char bytes[longest_name];
+    std::size_t size;
+};
+
+// What the reader has kept of a file so far. Zero-initialise it and set layout.
+struct DropFileLines {
+    const DropFileLayout* layout;
+    int line;      // lines already ended by a line feed
+    bool ended;    // a Ctrl-Z came, or every line the layout needs has been read
+    LineText name, fallback, joined;
+};
+
+// Takes the next bytes of the file as DOS text: CR dropped, Ctrl-Z ends the file, LF ends a
+// line. False once nothing more is needed.
+bool take_bytes(DropFileLines& lines, const char* bytes, std::size_t count);
+
+// The name from what was kept, NUL-terminated in name (longest_name + 1 bytes). A file that
+// ended before the name's line gives an empty name.
+void compose_name(const DropFileLines& lines, char* name);
+
+// Reads the open file with the layout into name (longest_name + 1 bytes). False when a read
+// failed.
+bool read_name(int file, const DropFileLayout& layout, char* name);
+
+}  // namespace drop_file

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in fuzz/ with clang and runs each for SECONDS (default 60),
+# starting from its seed corpus in fuzz/corpus/. Exits 1 when any target finds something: a
+# crash, a sanitizer report, a hang or a result that differs from its reference.
+#   fuzz.sh [SECONDS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+
+seconds=${1:-60}
+# libFuzzer takes 0 seconds as no limit at all.
+case $seconds in
+'' | *[!0-9]* | 0) echo "usage: fuzz.sh [SECONDS], SECONDS at least 1" >&2; exit 2 ;;
+esac
+
+# libclang-rt-dev holds libFuzzer and the sanitizer runtimes for the default clang.
+install_missing clang libclang-rt-dev cmake make
+
+build="$root/build-fuzz"
+CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+
+passed=0 failed=0
+while read -r target; do
+    [ -n "$target" ] || continue
+    # New inputs go to a working corpus in the build tree; the seeds in the tree stay as they are.
+    work="$build/corpus/$target" findings="$build/findings/$target"
+    mkdir -p "$work" "$findings"
+    seeds=()
+    [ -d "$root/fuzz/corpus/$target" ] && seeds=("$root/fuzz/corpus/$target")
+    log="$build/$target.log"
+    if "$build/$target" -max_total_time="$seconds" -timeout=10 -max_len=8192 \
+        -artifact_prefix="$findings/" "$work" "${seeds[@]}" >"$log" 2>&1; then
+        echo "$target: $(grep -o 'Done [0-9]* runs' "$log" | tail -1 || true), no finding"
+        passed=$((passed + 1))
+    else
+        echo "$target: FINDING, kept in $findings/"
+        tail -n 40 "$log"
+        failed=$((failed + 1))
+    fi
+done <"$build/fuzz_targets.txt"
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,221 @@
+// The caller's name from the drop files boards write, in whole-program runs of the built door:
+// each format as a board fills it, under the names and cases boards use, and cut short before
+// the name's line. The greeting of the plain display shows the name the door took.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/door_directory.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using support::DoorDirectory;
+using Lines = std::vector<std::string>;
+
+// DOS text, as boards write drop files: every line ended by CR LF.
+std::string dos_text(const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// The lines with line `number` (counted from 1) replaced.
+Lines with_line(Lines lines, std::size_t number, std::string text) {
+    lines.at(number - 1) = std::move(text);
+    return lines;
+}
+
+// The first `count` lines only.
+Lines first_lines(const Lines& lines, std::size_t count) {
+    return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+// DOOR.SYS, 52 lines: the full name on line 10, the alias on line 36.
+const Lines door_sys = {
+    "COM0:", "38400", "8", "3", "38400", "Y", "N", "Y", "Y", "JOHN Q. PUBLIC",
+    "Springfield, IL", "217 555-0142", "217 555-0199", "SECRET", "110", "1456", "12/21/26",
+    "5400", "90", "GR", "25", "N", "1,2,3", "1", "12/31/99", "42", "Z", "12", "34", "0", "9999",
+    "07/04/70", "/bbs/data/", "/bbs/msgs/", "The Sysop", "NIGHTOWL", "00:00", "Y", "N", "Y", "7",
+    "0", "12/21/26", "13:00", "21:15", "32768", "0", "1024", "2048", "Likes quotes", "0", "17",
+};
+
+// DOOR32.SYS, 11 lines: the socket handle on line 2, the real name on 6, the handle on 7.
+const Lines door32_sys = {
+    "2", "5", "38400", "Velmora Test BBS", "42", "JANE SMITH", "ZEROCOOL", "110", "90", "1", "3",
+};
+
+// DORINFO1.DEF, 13 lines: the sysop's first name on line 2, the caller's first and last name on
+// lines 7 and 8.
+const Lines dorinfo_def = {
+    "VELMORA TEST BBS", "THE", "SYSOP", "COM0", "38400 BAUD,N,8,1", "0", "JOSE", "CANSECO",
+    "MIDDLETOWN NY", "1", "10", "60", "-1",
+};
+
+// CHAIN.TXT, 31 lines: the handle on line 2, the real name on line 3.
+const Lines chain_txt = {
+    "27", "EDITOR", "BOB MARX", "0", "25", "M", "100", "12/22/26", "80", "25", "255", "0", "0",
+    "1", "0", "5400", "/bbs/gfiles/", "/bbs/data/", "261222.LOG", "BBS.LOG", "38400", "0",
+    "Velmora Test BBS", "THE SYSOP", "47000", "0", "1079", "19", "2", "2", "8N1",
+};
+
+// One content of a drop file and the name the door must show for it.
+struct Contents {
+    std::string label;
+    std::string bytes;
+    std::string name;
+};
+
+// A format: the contents tried and the paths they are tried under.
+struct Format {
+    std::vector<Contents> contents;
+    std::vector<std::string> paths;
+};
+
+const std::string long_text(600, 'x');
+const std::string long_alias = "STARGAZER" + std::string(55, 'x');
+
+const Format formats[] = {
+    {{
+         {"DoorSysFull", dos_text(door_sys), "Nightowl"},
+         {"DoorSysNoAlias", dos_text(with_line(door_sys, 36, "")), "John Q. Public"},
+         {"DoorSysOldForm", dos_text(first_lines(door_sys, 31)), "John Q. Public"},
+         {"DoorSysCtrlZBeforeAlias", dos_text(first_lines(door_sys, 20)) + "\x1A" +
+              dos_text(std::vector(door_sys.begin() + 20, door_sys.end())),
+          "John Q. Public"},
+         // Lines of any length before the name; the alias cut at 49 bytes.
+         {"DoorSysLongLines",
+          dos_text(with_line(with_line(with_line(door_sys, 1, long_text), 33, long_text), 36,
+                             long_alias)),
+          "Stargazer" + std::string(40, 'x')},
+         {"DoorSysEndsBeforeName", dos_text(first_lines(door_sys, 9)), ""},
+     },
+     {"DOOR.SYS", "door.sys", "Door.Sys", "node3/DOOR.SYS"}},
+    {{
+         {"Door32Full", dos_text(door32_sys), "Zerocool"},
+         {"Door32NoHandle", dos_text(with_line(door32_sys, 7, "")), "Jane Smith"},
+         {"Door32EndsAtRealName", dos_text(first_lines(door32_sys, 6)), "Jane Smith"},
+         // LF line ends, and no line end after the last line.
+         {"Door32LfEndsHandleUnended", "2\n5\n38400\nBBS\n42\nJANE SMITH\nzero cool", "Zero Cool"},
+         {"Door32EndsBeforeName", dos_text(first_lines(door32_sys, 5)), ""},
+     },
+     {"DOOR32.SYS", "door32.sys", "node3/DOOR32.SYS", "node3/door32.sys"}},
+    {{
+         {"DorinfoFull", dos_text(dorinfo_def), "Jose Canseco"},
+         {"DorinfoNoLastName", dos_text(with_line(dorinfo_def, 8, "")), "Jose"},
+         {"DorinfoNoFirstName", dos_text(with_line(dorinfo_def, 7, "")), "Canseco"},
+         {"DorinfoEndsAtFirstName", dos_text(first_lines(dorinfo_def, 7)), "Jose"},
+         // The joined name is cut at 49 bytes, the blank counted.
+         {"DorinfoLongNames",
+          dos_text(with_line(with_line(dorinfo_def, 7, std::string(30, 'A')), 8,
+                             std::string(30, 'B'))),
+          "A" + std::string(29, 'a') + " B" + std::string(17, 'b')},
+         {"DorinfoEndsBeforeName", dos_text(first_lines(dorinfo_def, 6)), ""},
+     },
+     {"DORINFO1.DEF", "dorinfo1.def", "DORINFO.DEF", "dorinfo9.def", "node3/DORINFOA.DEF",
+      "DORINFOz.DEF"}},
+    {{
+         {"ChainFull", dos_text(chain_txt), "Editor"},
+         {"ChainEndsBeforeName", dos_text(first_lines(chain_txt, 1)), ""},
+     },
+     {"CHAIN.TXT", "chain.txt", "node3/CHAIN.TXT"}},
+    // Names that fit no format take line 2, whatever the file holds, as the door always did.
+    {{
+         {"Door32AsOther", dos_text(door32_sys), "5"},
+         {"DorinfoAsOther", dos_text(dorinfo_def), "The"},
+         {"DoorSysAsOther", dos_text(door_sys), "38400"},
+     },
+     {"CALLER.TXT", "DOOR32.SYS.BAK", "XDOOR.SYS", "DORINFO0.DEF", "DORINFO10.DEF",
+      "DORINFO_.DEF", "door32.sys/CALLER.TXT"}},
+};
+
+struct DropCase {
+    std::string label;
+    std::string path;
+    std::string bytes;
+    std::string name;
+};
+
+void PrintTo(const DropCase& value, std::ostream* out) { *out << value.path; }
+
+std::string identifier(std::string_view text) {
+    std::string label;
+    for (char byte : text) label += std::isalnum(static_cast<unsigned char>(byte)) ? byte : '_';
+    return label;
+}
+
+std::vector<DropCase> every_case() {
+    std::vector<DropCase> cases;
+    for (const Format& format : formats)
+        for (const Contents& contents : format.contents)
+            for (const std::string& path : format.paths)
+                cases.push_back({contents.label + "_" + identifier(path), path, contents.bytes,
+                                 contents.name});
+    return cases;
+}
+
+// 13:00, an odd hour: the heading is yellow.
+constexpr const char* odd_hour_clock = "2026-12-22 13:00:00";
+const std::string greeting = "'s quote for this logon is, ";
+
+support::Result run_door(const DoorDirectory& directory, const std::string& caller_path) {
+    support::Launch launch;
+    launch.program = VELMORA_DOOR;
+    launch.arguments = {caller_path};
+    launch.directory = directory.path();
+    launch.frozen_clock = odd_hour_clock;
+    // A sanitizer report must not pass for the door's own exit code 1.
+    launch.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:exitcode=86",
+                          "UBSAN_OPTIONS=exitcode=86"};
+    launch.in_child = [] { ::setsid(); };
+    return support::run_piped(launch, {}, std::chrono::seconds(10));
+}
+
+// The name in the plain display's heading, between its colour and the greeting.
+std::string shown_name(const std::string& output) {
+    const std::size_t end = output.find(greeting);
+    if (end == std::string::npos) return "(no greeting in: " + output + ")";
+    const std::string colour = "\r\n\e[33m";
+    const std::size_t start = output.rfind(colour, end);
+    if (start == std::string::npos) return "(no heading colour in: " + output + ")";
+    return output.substr(start + colour.size(), end - start - colour.size());
+}
+
+class DropFile : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(DropFile, GreetsTheCallerByTheFormatsName) {
+    const DropCase& row = GetParam();
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", "0 0 0 0 0 0 1");
+    directory.write("VELMORA.0", "#A\n#A\n");
+    const std::filesystem::path folder = std::filesystem::path(row.path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(directory.file(folder.string()));
+    directory.write(row.path, row.bytes);
+
+    const support::Result result = run_door(directory, row.path);
+    EXPECT_EQ(result.finish.signal, 0);
+    EXPECT_EQ(result.finish.exit_code, 0);
+    EXPECT_EQ(shown_name(result.output), row.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, DropFile, ::testing::ValuesIn(every_case()),
+                         [](const auto& info) { return info.param.label; });
+
+// A drop file that is not there fails as any caller file does, naming the path given.
+TEST(DropFileMissing, NamesThePathAndExitsWithOne) {
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", "0 0 0 0 0 0 1");
+    directory.write("VELMORA.0", "#A\n#A\n");
+    const support::Result result = run_door(directory, "node3/door32.sys");
+    EXPECT_EQ(result.finish.signal, 0);
+    EXPECT_EQ(result.finish.exit_code, 1);
+    EXPECT_EQ(result.output, "\r\n\aError - Can't read node3/door32.sys\r\n");
+}
+
+}  // namespace

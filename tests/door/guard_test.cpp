@@ -144,37 +144,6 @@ TEST(DoorSpecialCallerFile, DevStdinOnAnOpenPipeFailsWithinASecond) {
 // ---------------------------------------------------------------------------------------------
 // Control keys at the key waits
 
-// The bytes waiting on the terminal for the next reader, looked at in non-canonical mode (a lone
-// key without a line end is not readable in the canonical mode the door leaves behind).
-std::string waiting_input(int terminal) {
-    termios found;
-    if (::tcgetattr(terminal, &found) != 0) return "(no terminal)";
-    termios raw = found;
-    raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(terminal, TCSANOW, &raw);
-    std::string bytes;
-    pollfd input{terminal, POLLIN, 0};
-    if (::poll(&input, 1, 500) > 0) {
-        char block[64];
-        const ssize_t count = ::read(terminal, block, sizeof block);
-        if (count > 0) bytes.assign(block, static_cast<std::size_t>(count));
-    }
-    ::tcsetattr(terminal, TCSANOW, &found);
-    return bytes;
-}
-
-// Waits until the door has switched the terminal out of canonical mode.
-bool key_mode_on(int terminal) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
-        termios mode;
-        if (::tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
 
 // The prompt has shown `frames` frames, the opening one included.
 bool frames_shown(PtySession& session, std::size_t frames) {
@@ -227,7 +196,7 @@ TEST_P(DoorControlKey, EndsTheWaitLikeAnyKey) {
         session.send(row.key);
         left_waiting = row.key;
     } else {
-        ASSERT_TRUE(key_mode_on(session.slave())) << session.output();
+        ASSERT_TRUE(support::key_mode_on(session.slave())) << session.output();
         ASSERT_EQ(count_of(session.output(), "\e[2J"), 0u) << "cleared before the pause";
         session.send(row.key);
         // The pause took the key and the display goes on: the prompt after the quote animates,
@@ -240,7 +209,7 @@ TEST_P(DoorControlKey, EndsTheWaitLikeAnyKey) {
     ASSERT_TRUE(finish.has_value()) << "the door did not end: " << session.output();
     EXPECT_EQ(finish->signal, 0);
     EXPECT_EQ(finish->exit_code, 0);
-    EXPECT_EQ(waiting_input(session.slave()), left_waiting);
+    EXPECT_EQ(support::waiting_input(session.slave()), left_waiting);
     EXPECT_EQ(started.differences(session.slave()), "");
     // No core file or anything else left behind.
     EXPECT_EQ(directory.listing(), "CALLER.TXT VELMORA.0 VELMORA.INI");

@@ -113,39 +113,6 @@ bool prompt_waiting(PtySession& session) {
     return session.read_until_text(frames[0]);
 }
 
-// Waits until the door has put the terminal into key mode.
-bool key_mode_on(const PtySession& session) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
-        termios mode;
-        if (::tcgetattr(session.slave(), &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
-
-// The bytes waiting on the terminal for the next reader. The door leaves the terminal in
-// canonical mode, where a lone key without its line end is not readable; so look in
-// non-canonical mode, then put the mode back.
-std::string waiting_input(int terminal) {
-    termios found;
-    if (::tcgetattr(terminal, &found) != 0) return "(no terminal)";
-    termios raw = found;
-    raw.c_lflag &= ~(ICANON | ECHO);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    ::tcsetattr(terminal, TCSANOW, &raw);
-    std::string bytes;
-    pollfd input{terminal, POLLIN, 0};
-    if (::poll(&input, 1, 1000) > 0) {
-        char block[64];
-        const ssize_t count = ::read(terminal, block, sizeof block);
-        if (count > 0) bytes.assign(block, static_cast<std::size_t>(count));
-    }
-    ::tcsetattr(terminal, TCSANOW, &found);
-    return bytes;
-}
-
 std::string last_sequence(const std::string& output) {
     const std::size_t at = output.rfind('\e');
     return at == output.npos ? std::string() : output.substr(at);
@@ -177,7 +144,7 @@ TEST(KeyPrompt, CyclesFramesUntilAKeyAndLeavesTheKeyAndAnEmptyRow) {
     EXPECT_TRUE(run.after.starts_with(erase)) << "after the last frame: " << run.after;
 
     // The key was only looked at.
-    EXPECT_EQ(waiting_input(session.slave()), "k");
+    EXPECT_EQ(support::waiting_input(session.slave()), "k");
 
     // The prompt's row is empty, the cursor at its start, the attributes reset.
     support::Screen screen;
@@ -200,7 +167,7 @@ TEST(KeyPrompt, KeyAlreadyWaitingShowsOnlyTheOpeningFrame) {
     EXPECT_EQ(finish->exit_code, 0);
 
     expect_only_opening_frame(session.output());
-    EXPECT_EQ(waiting_input(session.slave()), "k");
+    EXPECT_EQ(support::waiting_input(session.slave()), "k");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -288,7 +255,7 @@ TEST(FancyPause, TakesExactlyOneKeyCode) {
     DoorDirectory directory;
     set_up(directory, "1 1 0 0 1 0 1");
     PtySession session(door_launch(directory));
-    ASSERT_TRUE(key_mode_on(session)) << session.output();
+    ASSERT_TRUE(support::key_mode_on(session.slave())) << session.output();
     ASSERT_EQ(session.output().find("\e[2J"), std::string::npos) << "cleared before the pause";
     session.send("ab");
     const std::optional<support::Finish> finish = session.wait();
@@ -296,7 +263,7 @@ TEST(FancyPause, TakesExactlyOneKeyCode) {
     EXPECT_EQ(finish->exit_code, 0);
 
     expect_only_opening_frame(session.output());
-    EXPECT_EQ(waiting_input(session.slave()), "b");
+    EXPECT_EQ(support::waiting_input(session.slave()), "b");
 }
 
 }  // namespace

@@ -206,6 +206,35 @@ Result iconv(std::string_view bytes, std::string_view from, std::string_view to)
     return run_piped(launch, bytes);
 }
 
+bool key_mode_on(int terminal) {
+    const auto end = Clock::now() + 10s;
+    while (Clock::now() < end) {
+        termios mode;
+        if (::tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) == 0) return true;
+        ::usleep(5000);
+    }
+    return false;
+}
+
+std::string waiting_input(int terminal) {
+    termios found;
+    if (::tcgetattr(terminal, &found) != 0) return "(no terminal)";
+    termios raw = found;
+    raw.c_lflag &= ~(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(terminal, TCSANOW, &raw);
+    std::string bytes;
+    pollfd input{terminal, POLLIN, 0};
+    if (::poll(&input, 1, 500) > 0) {
+        char block[64];
+        const ssize_t count = ::read(terminal, block, sizeof block);
+        if (count > 0) bytes.assign(block, static_cast<std::size_t>(count));
+    }
+    ::tcsetattr(terminal, TCSANOW, &found);
+    return bytes;
+}
+
 std::chrono::microseconds cpu_time_of(pid_t process) {
     std::ifstream stat_file("/proc/" + std::to_string(process) + "/stat");
     std::string line;

@@ -81,6 +81,14 @@ private:
 // The system's iconv converting bytes from one character set to another, as a real process.
 Result iconv(std::string_view bytes, std::string_view from, std::string_view to);
 
+// Waits until the program has switched the terminal out of canonical mode; false after 10 s.
+bool key_mode_on(int terminal);
+
+// The bytes waiting on the terminal for the next reader. A program may leave the terminal in
+// canonical mode, where a lone key without its line end is not readable; so this looks in
+// non-canonical mode, then puts the mode back.
+std::string waiting_input(int terminal);
+
 // The CPU time (user and system) that a still-running process has used.
 std::chrono::microseconds cpu_time_of(pid_t process);
 

@@ -144,7 +144,6 @@ TEST(DoorSpecialCallerFile, DevStdinOnAnOpenPipeFailsWithinASecond) {
 // ---------------------------------------------------------------------------------------------
 // Control keys at the key waits
 
-
 // The prompt has shown `frames` frames, the opening one included.
 bool frames_shown(PtySession& session, std::size_t frames) {
     return session.read_until(

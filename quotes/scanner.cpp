@@ -34,19 +34,20 @@ constexpr auto byte_classes = [] {
         if (byte >= 0x80) kind = high;
         table.of[byte] = kind;
     }
-    table.of['\n'] = line_feed;
-    table.of['#'] = mark;
-    table.of['\t'] = tab;
-    table.of['\r'] = carriage_return;
-    table.of[0x1B] = escape;
-    table.of[0] = nul;
-    table.of['\v'] = blank_control;
-    table.of['\f'] = blank_control;
+    const auto set = [&table](unsigned char byte, ByteClass kind) { table.of[byte] = kind; };
+    set('\n', line_feed);
+    set('#', mark);
+    set('\t', tab);
+    set('\r', carriage_return);
+    set(0x1B, escape);
+    set(0, nul);
+    set('\v', blank_control);
+    set('\f', blank_control);
     return table;
 }();
 
-static_assert(byte_classes.of['a'] == plain && byte_classes.of[' '] == plain);
-static_assert(byte_classes.of['~'] == plain && byte_classes.of[0x7F] == control);
+static_assert(byte_classes.of[0x61] == plain && byte_classes.of[0x20] == plain);  // 'a', ' '
+static_assert(byte_classes.of[0x7E] == plain && byte_classes.of[0x7F] == control);  // '~', DEL
 
 // Set bits, without the library call that a processor lacking POPCNT would need.
 constexpr int bit_count(std::uint64_t bits) {
@@ -102,7 +103,7 @@ struct NarrowVectors {
 #if defined(__x86_64__)
 // Where the processor has AVX2: 32 bytes at a time, and POPCNT.
 struct WideVectors {
-    [[gnu::target("avx2,popcnt,bmi,lzcnt")]] static BlockMasks masks(const unsigned char* block) {
+    [[gnu::target("avx2,popcnt,bmi")]] static BlockMasks masks(const unsigned char* block) {
         const __m256i printable_top = _mm256_set1_epi8(0x5F);
         const __m256i space = _mm256_set1_epi8(0x20);
         const __m256i hash = _mm256_set1_epi8('#');
@@ -123,7 +124,7 @@ struct WideVectors {
         }
         return masks;
     }
-    [[gnu::target("avx2,popcnt,bmi,lzcnt")]] static int bits(std::uint64_t mask) {
+    [[gnu::target("avx2,popcnt,bmi")]] static int bits(std::uint64_t mask) {
         return __builtin_popcountll(mask);
     }
 };
@@ -178,7 +179,7 @@ std::size_t find_narrow(const unsigned char* data, std::size_t at, std::size_t s
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2,popcnt,bmi,lzcnt"), gnu::flatten]] std::size_t find_wide(
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] std::size_t find_wide(
     const unsigned char* data, std::size_t at, std::size_t size, SpecialList& list) {
     return find_specials<WideVectors>(data, at, size, list);
 }
@@ -186,7 +187,7 @@ std::size_t find_narrow(const unsigned char* data, std::size_t at, std::size_t s
 bool has_wide_vectors() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("lzcnt");
+           __builtin_cpu_supports("bmi");
 }
 #else
 std::size_t find_wide(const unsigned char* data, std::size_t at, std::size_t size,

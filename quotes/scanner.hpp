@@ -1,0 +1,182 @@
+#pragma once
+// One pass over a quote data file, fed in blocks of any size, in constant memory: the faults of
+// its display lines, and each quote on the door's ring with how often the door shows it.
+//
+// The door reads a window of bytes from a random position p, wrapping to the file's start, and
+// shows the text between the first two marks in it. So the quote after a mark is picked by the
+// positions from the byte after the mark before it up to its own mark: its "picks" are that gap.
+// Of those, the door fails where the window ends, or meets a NUL, before the quote's closing mark.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quotes {
+
+// A fault within one display line. A display line runs from a line feed, a mark or the file's
+// start to the next line feed or mark; the quote's text restarts in column 1 after a mark.
+enum class LineFault : std::uint8_t {
+    wide,     // value: its columns, more than the scanner's max_columns
+    tab,      // the first tab of the line
+    escape,   // the first ESC of the line
+    nul,      // the first NUL of the line
+    control,  // value: the first other control byte of the line (not tab, LF, CR, ESC, NUL)
+    utf8,     // bytes: the first sequence of the line that is well-formed UTF-8
+};
+
+struct LineFinding {
+    LineFault fault;
+    std::int64_t line;  // counted from 1, by line feeds in the file
+    std::int64_t value;
+    unsigned char bytes[4];
+    int byte_count;
+};
+
+// One quote of the ring, the bytes between two successive marks.
+struct QuoteRecord {
+    std::int64_t line;         // where its text begins (its first byte that is not CR or LF)
+    std::int64_t opening;      // offset of its opening mark
+    std::int64_t length;       // bytes between its marks
+    std::int64_t line_feeds;   // what the door's count_lines gives for it
+    bool ends_with_line_end;   // its last byte is a line feed (false when it is empty)
+    std::int64_t picks;        // positions that select it: the quote before it and its mark
+    std::int64_t shown;        // of those, the positions where the door shows it
+    std::int64_t window_fails; // of those, the positions where it and the quote before it don't
+                               // fit one window
+};
+
+// Where the scanner reports; either function may be null.
+struct ScanEvents {
+    void* context = nullptr;
+    void (*line_finding)(void* context, const LineFinding& finding) = nullptr;
+    // Quotes with more line feeds than allowed, without a final line end, or failing with the
+    // quote before them; every quote when the settings ask for all.
+    void (*quote)(void* context, const QuoteRecord& quote) = nullptr;
+};
+
+struct ScanSettings {
+    std::size_t window = 4096;  // the door's window; tests use small ones to reach every case
+    int max_columns = 79;
+    std::int64_t max_line_feeds = INT64_MAX;
+    bool every_quote = false;
+    bool wide_vectors = true;   // AVX2 where the processor has it; tests compare both ways
+};
+
+// How far a quote's last NUL lies before its closing mark, when it has none: beyond any window.
+inline constexpr std::int64_t no_nul = INT64_MAX / 4;
+
+// The scanner's own work list. A special byte, with the run of line feeds before it since the special byte before that:
+// between them only plain bytes, and no display line wider than the limit. Offsets within the
+// block being fed.
+struct Special {
+    std::size_t byte;  // no_byte for the run that ends a list
+    std::size_t line_feeds;
+    std::size_t first_line_feed, last_line_feed;
+};
+inline constexpr std::size_t no_byte = SIZE_MAX;
+
+struct SpecialList {
+    static constexpr std::size_t capacity = 1024;
+    Special items[capacity];
+    std::size_t count = 0;
+    std::size_t max_gap = 0;
+};
+
+struct ScanTotals {
+    std::int64_t bytes = 0;
+    std::int64_t lines = 0;      // line feeds, plus one for a last line without one
+    std::int64_t marks = 0;
+    std::int64_t mark_line = 0;  // the line of the first mark
+    std::int64_t quotes = 0;
+    std::int64_t failing = 0;    // positions from which the door finds no quote
+    // The most and the least often shown quotes, the first in the file on a tie.
+    QuoteRecord most{}, least{};
+};
+
+class DataScanner {
+public:
+    DataScanner(ScanSettings settings, ScanEvents events);
+
+    // The next bytes of the file.
+    void feed(const unsigned char* data, std::size_t size);
+
+    // After the last block: the display line and the quotes that wrap around the file's end.
+    ScanTotals finish();
+
+private:
+    struct HeadSegment {  // the display line the file starts with, continued by the ring's end
+        std::int64_t columns_before_tab = 0;
+        std::int64_t columns_off = 0;
+        std::int64_t columns_on = 0;
+        bool has_tab = false;
+    };
+    struct ClosedQuote {  // the first quote, kept until the ring's end gives its picks
+        QuoteRecord record{};
+        std::int64_t nul_distance = 0;
+    };
+
+    void take_line_feeds(const Special& special);
+    void take_byte(std::size_t index);
+    void end_line(std::int64_t at);
+    void end_segment(std::int64_t at);
+    void measure_segment(std::int64_t at);
+    void begin_text(std::int64_t at, bool text_byte);
+    void handle(unsigned char byte, std::int64_t at);
+    void report_wide(std::int64_t line, std::int64_t columns_off, std::int64_t columns_on);
+    void report_once(LineFault fault, std::int64_t value, const unsigned char* bytes = nullptr,
+                     int byte_count = 0);
+    void track_utf8(unsigned char byte, std::int64_t at);
+    void end_quote(std::int64_t at);
+    bool quick_mark(std::int64_t at);
+    void close_quote(std::int64_t at);
+    void open_quote(std::int64_t at);
+    void emit(QuoteRecord record, std::int64_t window_threshold, std::int64_t nul_threshold);
+    void count(const QuoteRecord& record);
+
+    ScanSettings settings_;
+    ScanEvents events_;
+    std::size_t (*find_)(const unsigned char*, std::size_t, std::size_t, SpecialList&);
+    SpecialList specials_{};
+
+    const unsigned char* chunk_ = nullptr;  // the bytes being fed, and their number
+    std::size_t chunk_size_ = 0;
+    std::int64_t offset_ = 0;            // of the chunk's first byte
+    std::int64_t line_ = 1;              // one more than the line feeds so far
+    std::int64_t last_interesting_ = -1; // the last byte handled while a text line is pending
+    std::int64_t last_line_feed_ = -1;
+    unsigned line_faults_ = 0;           // LineFault bits already reported on this line
+
+    // The display line in progress: its columns at offset q are q minus these bases, for the
+    // door with colour shifting off (terminal tab stops) and on (every blank one column).
+    std::int64_t base_off_ = 0;
+    std::int64_t base_on_ = 0;
+    // Columns beyond this take the slow path at a line end: the limit, or -1 for the head.
+    std::int64_t column_check_ = -1;
+    bool head_segment_ = true;           // the display line the file starts with
+    HeadSegment head_{};
+
+    // A UTF-8 sequence in progress.
+    int utf8_needed_ = 0;
+    int utf8_count_ = 0;
+    unsigned char utf8_bytes_[4] = {};
+    unsigned char utf8_low_ = 0x80, utf8_high_ = 0xBF;
+    std::int64_t utf8_last_ = -2;
+
+    // Quotes.
+    std::int64_t marks_ = 0;
+    std::int64_t first_mark_ = -1, first_mark_line_ = 0;
+    std::int64_t last_mark_ = -1, mark_line_ = 0;
+    std::int64_t last_nul_ = -1;
+    std::int64_t head_last_nul_ = -1;         // before the first mark
+    std::int64_t head_line_feeds_ = 0;
+    bool head_ends_with_line_end_ = false;
+    std::int64_t head_text_line_ = 0;         // 0: the head holds no text
+    bool text_line_pending_ = true;           // the open quote's (or the head's) text not begun
+    std::int64_t text_line_ = 0;
+    std::int64_t open_picks_ = 0;             // the gap before the open quote's mark
+    std::int64_t previous_nul_distance_ = 0;  // of the quote before the open one
+    ClosedQuote first_quote_{};
+    std::int64_t second_gap_ = 0;
+    ScanTotals totals_{};
+};
+
+}  // namespace quotes

@@ -1,0 +1,33 @@
+#pragma once
+// Plain bytes to a file descriptor, buffered, line ends as LF: data files and findings are not
+// terminal output.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quotes {
+
+class Writer {
+public:
+    explicit Writer(int file) : file_(file) {}
+    ~Writer() { flush(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    Writer& put(std::string_view text);
+    Writer& put(char byte);
+    Writer& number(std::int64_t value);
+
+    // Sends what is buffered. False once any write has failed.
+    bool flush();
+    bool failed() const { return failed_; }
+
+private:
+    int file_;
+    char buffer_[16384];
+    std::size_t size_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace quotes

@@ -1,0 +1,245 @@
+// velmora-quotes check on door directories: one fault each, with the line a sysop reads; how often
+// each quote comes up; the shipped demo data; the command line.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/quotes/quotes_run.hpp"
+#include "tests/support/door_directory.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+using quotes_test::findings_in;
+using quotes_test::run_quotes;
+using support::DoorDirectory;
+
+std::string repeated(std::size_t count, char byte) { return std::string(count, byte); }
+
+// Lines "line 1\n" up to "line <count>\n".
+std::string numbered_lines(int count) {
+    std::string lines;
+    for (int line = 1; line <= count; ++line) lines += "line " + std::to_string(line) + "\n";
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One fault each
+
+struct FaultCase {
+    std::string name;
+    std::string settings;  // VELMORA.INI; "none": no such file
+    std::map<std::string, std::string> files;
+    std::vector<std::string> findings;
+    int exit_code;
+};
+
+void PrintTo(const FaultCase& value, std::ostream* out) { *out << value.name; }
+
+std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
+
+class CheckFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(CheckFault, IsReportedOnItsLine) {
+    const FaultCase& row = GetParam();
+    DoorDirectory directory;
+    if (row.settings != "none") directory.write("VELMORA.INI", row.settings);
+    for (const auto& [name, bytes] : row.files) directory.write(name, bytes);
+    const auto run = run_quotes({"check"}, directory.path());
+    EXPECT_EQ(findings_in(run.out), row.findings) << run.out;
+    EXPECT_EQ(run.exit_code, row.exit_code) << run.out;
+    EXPECT_EQ(run.err, "");
+}
+
+// Fancy display, key prompt, time panel, one data file.
+const std::string fancy_settings = "1 1 1 0 0 0 1";
+const std::string good_quotes = "#\nA quote.\n#\nAnother quote.\n";
+
+const std::string pair_text_a = "\n" + repeated(2100, 'a') + "\n";
+const std::string pair_text_b = "\n" + repeated(2100, 'b') + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    OneEach, CheckFault,
+    ::testing::ValuesIn(std::vector<FaultCase>{
+        {"NoSettings", "none", {{"VELMORA.0", good_quotes}},
+         {"VELMORA.INI: error: cannot be opened: No such file or directory; the door stops at "
+          "every logon"},
+         1},
+        {"FileCountZero", "1 1 1 0 0 0 0", {{"VELMORA.0", good_quotes}},
+         {"VELMORA.INI: error: file_count is 0; the door has no data file to pick, and every "
+          "logon fails"},
+         1},
+        {"DataFileMissing", "1 1 1 0 0 0 2", {{"VELMORA.0", good_quotes}},
+         {"VELMORA.1: error: missing; the door picks it at 50.0% of logons, and they fail"}, 1},
+        {"DataFileEmpty", fancy_settings, {{"VELMORA.0", ""}},
+         {"VELMORA.0: error: empty; the door picks it at 100.0% of logons, and they fail"}, 1},
+        {"NoMark", fancy_settings, {{"VELMORA.0", "Just text.\n"}},
+         {"VELMORA.0: error: no # mark; the door shows the text between two marks: 100.0% of "
+          "logons fail"},
+         1},
+        // 22 bytes, the mark first: only the position on the mark finds it twice.
+        {"OneMark", fancy_settings, {{"VELMORA.0", "#\nOnly one mark here.\n"}},
+         {"VELMORA.0:1: error: the only # mark; the door shows the text between two marks: "
+          "95.5% of logons fail"},
+         1},
+        // Two quotes of 2102 bytes and one of 4 in 4211 bytes: the second needs 4206 bytes from
+        // the first byte of the first, so 110 of the 2103 positions before its mark fail.
+        {"NeighboursBeyondTheWindow", "0 0 0 0 0 0 1",
+         {{"VELMORA.0", "#" + pair_text_a + "#" + pair_text_b + "#\nok\n"}},
+         {"VELMORA.0:2: warning: line is 2100 columns wide; at most 79 fit",
+          "VELMORA.0:4: warning: line is 2100 columns wide; at most 79 fit",
+          "VELMORA.0:4: error: this quote and the one before it take 4206 bytes with their marks, "
+          "more than the door's 4096-byte window: 2.61% of logons fail"},
+         1},
+        {"LineOf80Columns", fancy_settings,
+         {{"VELMORA.0", "#\n" + repeated(79, 'x') + "\n" + repeated(80, 'y') + "\n#\nShort.\n"}},
+         {"VELMORA.0:3: error: line is 80 columns wide; at most 79 fit"}, 1},
+        {"LineOf80ColumnsInPlainDisplay", "0 1 1 0 0 0 1",
+         {{"VELMORA.0", "#\n" + repeated(80, 'y') + "\n#\nShort.\n"}},
+         {"VELMORA.0:2: warning: line is 80 columns wide; at most 79 fit"}, 0},
+        // The mark's own line feed counts: 11 lines make 12 line feeds, 12 lines 13.
+        {"TallWithPanelAndPrompt", fancy_settings,
+         {{"VELMORA.0", "#\n" + numbered_lines(11) + "#\n" + numbered_lines(12)}},
+         {"VELMORA.0:14: error: quote has 13 line feeds; the fancy display fits at most 12 on 25 "
+          "rows (key prompt on)"},
+         1},
+        {"TallWithoutPanelOrPrompt", "1 0 0 0 0 0 1",
+         {{"VELMORA.0", "#\n" + numbered_lines(12) + "#\n" + numbered_lines(13)}},
+         {"VELMORA.0:15: error: quote has 14 line feeds; the fancy display fits at most 13 on 25 "
+          "rows (key prompt off)"},
+         1},
+        // The panel ends on row n + 9, above the row the door's cursor goes to anyway.
+        {"TallWithPanelOnly", "1 0 1 0 0 0 1",
+         {{"VELMORA.0", "#\n" + numbered_lines(12) + "#\n" + numbered_lines(13)}},
+         {"VELMORA.0:15: error: quote has 14 line feeds; the fancy display fits at most 13 on 25 "
+          "rows (key prompt off)"},
+         1},
+        {"NoFinalLineEnd", fancy_settings,
+         {{"VELMORA.0", "#\nFirst.\n#\nLast, without a line end."}},
+         {"VELMORA.0:4: error: quote does not end with a line end; its last line and the caller "
+          "box's top border share a row"},
+         1},
+        {"Tab", fancy_settings, {{"VELMORA.0", "#\nName:\tValue\n#\nx\n"}},
+         {"VELMORA.0:2: warning: tab; colour shifting shows it as one blank, and without it the "
+          "terminal moves to the next 8-column stop"},
+         0},
+        {"Escape", fancy_settings, {{"VELMORA.0", "#\nRed \x1B[31malert\x1B[0m\n#\nx\n"}},
+         {"VELMORA.0:2: error: ESC byte; a control sequence in a quote can change the caller's "
+          "terminal"},
+         1},
+        {"Bell", fancy_settings, {{"VELMORA.0", "#\nRing\a\n#\nx\n"}},
+         {"VELMORA.0:2: warning: control byte 0x07 (BEL); the caller's terminal acts on it "
+          "instead of showing it"},
+         0},
+        {"Nul", fancy_settings, {{"VELMORA.0", "#\nA NUL\0 here\n#\nx\n"s}},
+         {"VELMORA.0:2: error: NUL byte; the door's search for the quote's marks stops there, "
+          "and logons that reach it fail"},
+         1},
+        {"Utf8", fancy_settings, {{"VELMORA.0", "#\nCaf\xC3\xA9\n#\nx\n"}},
+         {"VELMORA.0:2: warning: bytes C3 A9 look like UTF-8; the file is probably not CP437, and "
+          "callers see 2 glyphs for that letter"},
+         0},
+    }),
+    case_name);
+
+// ---------------------------------------------------------------------------------------------
+// Chances
+
+TEST(CheckChance, NamesTheLikeliestAndTheRarestQuoteOfEachFile) {
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", "1 1 1 0 0 0 2");
+    // Marks at 0, 6 and 16 of 36 bytes: the positions before each mark, the mark included, are
+    // 20 (around the end), 6 and 10. Each file takes half of all logons.
+    directory.write("VELMORA.0", "#\nOne\n#\nTwo two\n#\nThree three three\n");
+    // Two gaps of 4: a tie, which goes to the first quote.
+    directory.write("VELMORA.1", "#\nA\n#\nB\n");
+    // Names the door never opens with a count of 2.
+    directory.write("VELMORA.2", good_quotes);
+    directory.write("VELMORA.00", good_quotes);
+
+    const auto run = run_quotes({"check", directory.path()});
+    const std::string at = directory.path() + "/";
+    EXPECT_EQ(run.out,
+              at + "VELMORA.0:2: note: most likely quote: 27.8% of logons\n" +
+              at + "VELMORA.0:4: note: least likely quote: 8.33% of logons; the most likely one "
+                   "comes 3.3 times as often\n" +
+              at + "VELMORA.0: note: 3 quotes in 36 bytes, picked at 50.0% of logons\n" +
+              at + "VELMORA.1:2: note: most likely quote: 25.0% of logons\n" +
+              at + "VELMORA.1:2: note: least likely quote: 25.0% of logons; the most likely one "
+                   "comes 1.0 times as often\n" +
+              at + "VELMORA.1: note: 2 quotes in 8 bytes, picked at 50.0% of logons\n" +
+              at + "VELMORA.00: note: never shown; file_count is 2\n" +
+              at + "VELMORA.2: note: never shown; file_count is 2\n" +
+              "2 data files, 5 quotes: 0 errors, 0 warnings\n");
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST(CheckChance, SumsWhatFailsInTheSummary) {
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", "1 1 1 0 0 0 3");
+    // The draws modulo 3 pick files 0 and 1 10923 times in 32768 and file 2 10922 times. File 2
+    // is missing, and in file 0 21 of 22 positions fail: 10922/32768 + 10923/32768 * 21/22.
+    directory.write("VELMORA.0", "#\nOnly one mark here.\n");
+    directory.write("VELMORA.1", good_quotes);
+    const auto run = run_quotes({"check"}, directory.path());
+    const std::string summary = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+    EXPECT_EQ(summary, "3 data files, 3 quotes: 2 errors, 0 warnings; 65.2% of logons fail\n");
+    EXPECT_EQ(run.exit_code, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shipped data
+
+TEST(CheckDemo, ShippedDataHasNoFinding) {
+    const auto run = run_quotes({"check", VELMORA_DEMO_DIR});
+    EXPECT_EQ(findings_in(run.out), std::vector<std::string>{}) << run.out;
+    EXPECT_NE(run.out.find(": 0 errors, 0 warnings\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line
+
+struct UsageCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string err;
+};
+
+void PrintTo(const UsageCase& value, std::ostream* out) { *out << value.name; }
+
+class CheckUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CheckUsage, SaysWhatIsWrongAndExitsWithTwo) {
+    const UsageCase& row = GetParam();
+    DoorDirectory directory;
+    const auto run = run_quotes(row.arguments, directory.path());
+    EXPECT_EQ(run.err, "velmora-quotes: " + row.err + "; try 'velmora-quotes --help'\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exit_code, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrong, CheckUsage,
+    ::testing::ValuesIn(std::vector<UsageCase>{
+        {"NoCommand", {}, "no command given; the commands are check and import"},
+        {"UnknownCommand", {"list"}, "unknown command 'list'"},
+        {"TwoDirectories", {"check", "a", "b"}, "check takes one directory, and 'b' is a second"},
+        {"UnknownOption", {"check", "--verbose"}, "unknown option '--verbose'"},
+        {"ImportWithoutFiles", {"import", "--rot13"}, "import needs at least one fortune file"},
+    }),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+
+TEST(CheckUsage, HelpFitsOneScreen) {
+    const auto run = run_quotes({"--help"});
+    EXPECT_EQ(run.out.rfind("Usage: velmora-quotes check [DIR]\n", 0), 0u) << run.out;
+    int lines = 0;
+    for (std::size_t at = 0; (at = run.out.find('\n', at)) != std::string::npos; ++at) ++lines;
+    EXPECT_LE(lines, 24);
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+}  // namespace

@@ -29,11 +29,8 @@ mkdir -p "$1"
 door_directory=$(cd "$1" && pwd)
 
 # install(1) puts a new file in place of the old one, so a door running meanwhile keeps its copy.
-programs=("$build/door/velmora" "$build/setup/setup")
-if [ -x "$build/quotes/velmora-quotes" ]; then
-    programs+=("$build/quotes/velmora-quotes")
-fi
-install -m 755 "${programs[@]}" "$door_directory"
+install -m 755 "$build/door/velmora" "$build/setup/setup" "$build/quotes/velmora-quotes" \
+    "$door_directory"
 
 if [ ! -e "$door_directory/VELMORA.INI" ]; then
     install -m 644 "$root/demo/VELMORA.INI" "$door_directory"
@@ -51,17 +48,16 @@ if ! $has_quotes; then
 fi
 
 quotes_clean=true
-if [ -x "$door_directory/velmora-quotes" ]; then
-    (cd "$door_directory" && ./velmora-quotes check) || quotes_clean=false
-fi
+(cd "$door_directory" && ./velmora-quotes check) || quotes_clean=false
 
 cat <<EOF
 
 Velmora is installed in $door_directory. Add it to your board as a standard I/O door:
   working directory: $door_directory
   command:           $door_directory/velmora DROP-FILE
-where DROP-FILE is the caller file that the board writes for each caller (its second line is the
-caller's name). Run ./setup in the door directory to change the settings.
+where DROP-FILE is the drop file that the board writes for each caller (DOOR32.SYS, DOOR.SYS,
+DORINFO1.DEF or CHAIN.TXT; see docs/boards.md). Run ./setup in the door directory to change the
+settings, and ./velmora-quotes check after changing the quotes.
 EOF
 
 if ! $quotes_clean; then

@@ -20,12 +20,8 @@ fail() {
 }
 
 # What a fresh door directory holds, and the programs that the build made.
-expected_files="VELMORA.0 VELMORA.1 VELMORA.INI setup velmora"
-programs=(door/velmora setup/setup)
-if [ -x "$build/quotes/velmora-quotes" ]; then
-    expected_files+=" velmora-quotes"
-    programs+=(quotes/velmora-quotes)
-fi
+expected_files="VELMORA.0 VELMORA.1 VELMORA.INI setup velmora velmora-quotes"
+programs=(door/velmora setup/setup quotes/velmora-quotes)
 
 files_in() { (cd "$1" && ls | sort | xargs); }
 

@@ -4,7 +4,7 @@
 #   needs_only_libc.sh BUILD-DIR
 set -euo pipefail
 status=0
-for program in door/velmora setup/setup; do
+for program in door/velmora setup/setup quotes/velmora-quotes; do
     file=$1/$program
     if [[ ! -x $file ]]; then
         echo "FAIL: $program was not built"

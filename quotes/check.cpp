@@ -1,5 +1,6 @@
 #include "quotes/check.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -47,7 +48,7 @@ struct Path {
 Path path_of(std::string_view name) {
     Path path{};
     std::memcpy(path.text, prefix, prefix_size);
-    name.copy(path.text + prefix_size, name.size());
+    name.copy(path.text + prefix_size, std::min(name.size(), sizeof path.text - prefix_size - 1));
     return path;
 }
 
@@ -76,7 +77,7 @@ Percent percent(double share) {
     return text;
 }
 
-// The names of the C0 control bytes, and DEL.
+// The names of the C0 control bytes.
 constexpr std::string_view control_names[] = {
     "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
     "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",

@@ -15,6 +15,7 @@
 #include "common/config.hpp"
 #include "door/quote.hpp"
 #include "quotes/layout.hpp"
+#include "quotes/reader.hpp"
 #include "quotes/scanner.hpp"
 
 namespace quotes {
@@ -36,8 +37,6 @@ int errors = 0, warnings = 0;
 int data_files = 0;
 std::int64_t quote_count = 0;
 double failing_share = 0;
-// The data file being read, one large block at a time.
-alignas(64) unsigned char block[1 << 20];
 
 // prefix followed by name, NUL-terminated, for open(2) and for the findings.
 struct Path {
@@ -265,17 +264,20 @@ void check_data_file(int number, int count) {
     settings.max_columns = max_columns;
     settings.max_line_feeds = report.line_feed_limit;
     DataScanner scanner(settings, {&report, report_line, report_quote});
-    for (;;) {
-        const ssize_t count_read = ::read(file, block, sizeof block);
-        if (count_read < 0 && errno == EINTR) continue;
-        if (count_read < 0) {
-            begin(path.view(), 0, Severity::error);
-            output->put("cannot be read: ").put(std::strerror(errno)).put('\n');
-            ::close(file);
-            return;
+    {
+        BlockReader reader(file);
+        for (;;) {
+            const unsigned char* bytes = nullptr;
+            const ssize_t size = reader.next(bytes);
+            if (size < 0) {
+                begin(path.view(), 0, Severity::error);
+                output->put("cannot be read: ").put(std::strerror(reader.error())).put('\n');
+                ::close(file);
+                return;
+            }
+            if (size == 0) break;
+            scanner.feed(bytes, static_cast<std::size_t>(size));
         }
-        if (count_read == 0) break;
-        scanner.feed(block, static_cast<std::size_t>(count_read));
     }
     ::close(file);
     // The length that was read is the one that counts, should the file have changed meanwhile.

@@ -1,5 +1,6 @@
 #include "quotes/check.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "common/config.hpp"
 #include "door/quote.hpp"
 #include "quotes/layout.hpp"
+#include "quotes/reader.hpp"
 #include "quotes/scanner.hpp"
 
 namespace quotes {
@@ -35,8 +37,6 @@ int errors = 0, warnings = 0;
 int data_files = 0;
 std::int64_t quote_count = 0;
 double failing_share = 0;
-// The data file being read, one large block at a time.
-alignas(64) unsigned char block[1 << 20];
 
 // prefix followed by name, NUL-terminated, for open(2) and for the findings.
 struct Path {
@@ -47,7 +47,7 @@ struct Path {
 Path path_of(std::string_view name) {
     Path path{};
     std::memcpy(path.text, prefix, prefix_size);
-    name.copy(path.text + prefix_size, name.size());
+    name.copy(path.text + prefix_size, std::min(name.size(), sizeof path.text - prefix_size - 1));
     return path;
 }
 
@@ -76,7 +76,7 @@ Percent percent(double share) {
     return text;
 }
 
-// The names of the C0 control bytes, and DEL.
+// The names of the C0 control bytes.
 constexpr std::string_view control_names[] = {
     "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "HT",  "LF",
     "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
@@ -264,17 +264,20 @@ void check_data_file(int number, int count) {
     settings.max_columns = max_columns;
     settings.max_line_feeds = report.line_feed_limit;
     DataScanner scanner(settings, {&report, report_line, report_quote});
-    for (;;) {
-        const ssize_t count_read = ::read(file, block, sizeof block);
-        if (count_read < 0 && errno == EINTR) continue;
-        if (count_read < 0) {
-            begin(path.view(), 0, Severity::error);
-            output->put("cannot be read: ").put(std::strerror(errno)).put('\n');
-            ::close(file);
-            return;
+    {
+        BlockReader reader(file);
+        for (;;) {
+            const unsigned char* bytes = nullptr;
+            const ssize_t size = reader.next(bytes);
+            if (size < 0) {
+                begin(path.view(), 0, Severity::error);
+                output->put("cannot be read: ").put(std::strerror(reader.error())).put('\n');
+                ::close(file);
+                return;
+            }
+            if (size == 0) break;
+            scanner.feed(bytes, static_cast<std::size_t>(size));
         }
-        if (count_read == 0) break;
-        scanner.feed(block, static_cast<std::size_t>(count_read));
     }
     ::close(file);
     // The length that was read is the one that counts, should the file have changed meanwhile.

@@ -162,7 +162,7 @@ int run_import(int argc, char** argv) {
         if (file != STDIN_FILENO) ::close(file);
     }
     const quotes::ImportCounts counts = importer.finish();
-    if (!standard_output.flush()) fail("standard output", std::strerror(errno));
+    if (!standard_output.flush()) fail("standard output", std::strerror(standard_output.error()));
 
     std::int64_t dropped = 0;
     for (std::int64_t count : counts.dropped) dropped += count;

@@ -219,6 +219,7 @@ void DataScanner::feed(const unsigned char* data, std::size_t size) {
             const std::size_t stop = find_(data, at, size, specials_);
             for (std::size_t index = 0; index < specials_.count; ++index) {
                 const Special& special = specials_.items[index];
+                if (special.byte != no_byte && quick_quote(special)) continue;
                 if (special.line_feeds > 0) take_line_feeds(special);
                 if (special.byte != no_byte) take_byte(special.byte);
             }
@@ -239,8 +240,10 @@ inline void DataScanner::take_line_feeds(const Special& special) {
             if (chunk_[at] == '\n') handle('\n', offset_ + static_cast<std::int64_t>(at));
         return;
     }
-    end_line(offset_ + static_cast<std::int64_t>(special.first_line_feed));
-    line_ += static_cast<std::int64_t>(special.line_feeds) - 1;
+    // Only the first display line can be long: the others lie between line feeds of the run.
+    end_segment(offset_ + static_cast<std::int64_t>(special.first_line_feed));
+    line_ += static_cast<std::int64_t>(special.line_feeds);
+    line_faults_ = 0;
     last_line_feed_ = offset_ + static_cast<std::int64_t>(special.last_line_feed);
     base_off_ = base_on_ = last_line_feed_ + 1;
 }
@@ -390,8 +393,52 @@ void DataScanner::track_utf8(unsigned char byte, std::int64_t at) {
 inline void DataScanner::end_quote(std::int64_t at) {
     begin_text(at, false);
     end_segment(at);
-    if (++marks_ <= 2 || !quick_mark(at)) close_quote(at);
+    ++marks_;
+    close_quote(at);
     open_quote(at);
+}
+
+// A run of line feeds and the mark after it, in the usual case: short lines, a quote that needs
+// no report and changes neither extreme. False, with nothing changed, in any other case.
+inline bool DataScanner::quick_quote(const Special& special) {
+    if (text_line_pending_ || marks_ < 2 || chunk_[special.byte] != '#') return false;
+    const std::int64_t at = offset_ + static_cast<std::int64_t>(special.byte);
+    std::int64_t line = line_;
+    std::int64_t last_line_feed = last_line_feed_;
+    std::int64_t line_start = std::min(base_off_, base_on_);
+    if (special.line_feeds > 0) {
+        // Only the run's first display line can be long; the others lie between its line feeds.
+        if (offset_ + static_cast<std::int64_t>(special.first_line_feed) - line_start >
+            column_check_)
+            return false;
+        line += static_cast<std::int64_t>(special.line_feeds);
+        last_line_feed = offset_ + static_cast<std::int64_t>(special.last_line_feed);
+        line_start = last_line_feed + 1;
+    }
+    if (at - line_start > column_check_) return false;
+
+    const std::int64_t gap = at - last_mark_;
+    const std::int64_t picks = open_picks_;
+    const bool has_nul = last_nul_ > last_mark_;
+    const std::int64_t window_threshold = static_cast<std::int64_t>(settings_.window) - gap;
+    const std::int64_t threshold = std::min(window_threshold, has_nul ? 0 : previous_nul_distance_);
+    const std::int64_t shown = std::clamp<std::int64_t>(threshold, 0, picks);
+    if (shown > totals_.most.shown || shown < totals_.least.shown || window_threshold < picks ||
+        line - mark_line_ > settings_.max_line_feeds || (gap > 1 && last_line_feed != at - 1) ||
+        settings_.every_quote)
+        return false;
+
+    line_ = line;
+    if (special.line_feeds > 0) line_faults_ = 0;
+    last_line_feed_ = last_line_feed;
+    base_off_ = base_on_ = at + 1;
+    ++marks_;
+    totals_.failing += picks - shown;
+    ++totals_.quotes;
+    previous_nul_distance_ = has_nul ? at - last_nul_ : no_nul;
+    open_picks_ = gap;
+    open_quote(at);
+    return true;
 }
 
 // The next quote's text begins after the line ends that follow its mark; when they reach the
@@ -400,33 +447,21 @@ inline void DataScanner::open_quote(std::int64_t at) {
     last_mark_ = at;
     mark_line_ = line_;
     last_interesting_ = at;
-    std::size_t next = static_cast<std::size_t>(at - offset_) + 1;
+    const std::size_t after = static_cast<std::size_t>(at - offset_) + 1;
+    const auto line_end = [this](std::size_t index) {
+        return chunk_[index] == '\n' || chunk_[index] == '\r';
+    };
+    // Most marks stand on a line of their own, with the text on the next.
+    if (after + 1 < chunk_size_ && chunk_[after] == '\n' && !line_end(after + 1)) {
+        text_line_pending_ = false;
+        text_line_ = chunk_[after + 1] != '#' ? line_ + 1 : line_;
+        return;
+    }
+    std::size_t next = after;
     std::int64_t line_feeds = 0;
-    for (; next < chunk_size_ && (chunk_[next] == '\n' || chunk_[next] == '\r'); ++next)
-        line_feeds += chunk_[next] == '\n';
+    for (; next < chunk_size_ && line_end(next); ++next) line_feeds += chunk_[next] == '\n';
     text_line_pending_ = next >= chunk_size_;
     text_line_ = next < chunk_size_ && chunk_[next] != '#' ? line_ + line_feeds : line_;
-}
-
-// Closing a quote that opened after the second mark, when it needs no report and changes
-// neither extreme: the usual case, kept short.
-inline bool DataScanner::quick_mark(std::int64_t at) {
-    const std::int64_t gap = at - last_mark_;
-    const std::int64_t picks = open_picks_;
-    const bool has_nul = last_nul_ > last_mark_;
-    const std::int64_t window_threshold = static_cast<std::int64_t>(settings_.window) - gap;
-    const std::int64_t threshold = std::min(window_threshold, has_nul ? 0 : previous_nul_distance_);
-    const std::int64_t shown = std::clamp<std::int64_t>(threshold, 0, picks);
-    const bool ends_with_line_end = last_line_feed_ == at - 1;
-    if (shown > totals_.most.shown || shown < totals_.least.shown || window_threshold < picks ||
-        line_ - mark_line_ > settings_.max_line_feeds || (gap > 1 && !ends_with_line_end) ||
-        settings_.every_quote)
-        return false;
-    totals_.failing += picks - shown;
-    ++totals_.quotes;
-    previous_nul_distance_ = has_nul ? at - last_nul_ : no_nul;
-    open_picks_ = gap;
-    return true;
 }
 
 void DataScanner::close_quote(std::int64_t at) {

@@ -126,7 +126,7 @@ private:
                      int byte_count = 0);
     void track_utf8(unsigned char byte, std::int64_t at);
     void end_quote(std::int64_t at);
-    bool quick_mark(std::int64_t at);
+    bool quick_quote(const Special& special);
     void close_quote(std::int64_t at);
     void open_quote(std::int64_t at);
     void emit(QuoteRecord record, std::int64_t window_threshold, std::int64_t nul_threshold);

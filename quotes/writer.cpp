@@ -31,8 +31,12 @@ bool Writer::flush() {
     while (sent < size_ && !failed_) {
         const ssize_t written = ::write(file_, buffer_ + sent, size_ - sent);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) failed_ = true;
-        else sent += static_cast<std::size_t>(written);
+        if (written <= 0) {
+            failed_ = true;
+            error_ = written < 0 ? errno : ENOSPC;
+        } else {
+            sent += static_cast<std::size_t>(written);
+        }
     }
     size_ = 0;
     return !failed_;

@@ -22,12 +22,15 @@ public:
     // Sends what is buffered. False once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
+    // The errno of the write that failed.
+    int error() const { return error_; }
 
 private:
     int file_;
     char buffer_[16384];
     std::size_t size_ = 0;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace quotes

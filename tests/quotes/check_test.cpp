@@ -72,6 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
          {"VELMORA.INI: error: file_count is 0; the door has no data file to pick, and every "
           "logon fails"},
          1},
+        // The draw modulo -2 is the draw modulo 2: the door uses VELMORA.0 and VELMORA.1.
+        {"FileCountNegative", "1 1 1 0 0 0 -2",
+         {{"VELMORA.0", good_quotes}, {"VELMORA.1", good_quotes}},
+         {"VELMORA.INI: warning: file_count is -2; the door takes it as 2, but setup should hold "
+          "a positive count"},
+         0},
         {"DataFileMissing", "1 1 1 0 0 0 2", {{"VELMORA.0", good_quotes}},
          {"VELMORA.1: error: missing; the door picks it at 50.0% of logons, and they fail"}, 1},
         {"DataFileEmpty", fancy_settings, {{"VELMORA.0", ""}},

@@ -36,11 +36,9 @@ char to_lower(char byte) { return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' 
 }  // namespace
 
 void read_caller_file(const char* path) {
-    // Without an argument there is no path to show; the board's door setup is what to check.
-    const std::string_view shown = path ? path : "(no caller file given)";
-    const int file = path ? files::open_regular(path) : -1;
+    const int file = files::open_regular(path);
     if (file < 0 || !drop_file::read_name(file, drop_file::layout_for(path), caller_name))
-        fail({"\n\aError - Can't read ", shown, "\n"});
+        fail({"\n\aError - Can't read ", path, "\n"});
     ::close(file);
 }
 

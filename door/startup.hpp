@@ -28,8 +28,8 @@ extern DisplayCues display_cues;
 // Reads VELMORA.INI into display_options, or ends the door.
 void load_config();
 
-// Fills caller_name from the caller file at path (null when the board gave none), from the
-// lines its base name says, or ends the door.
+// Fills caller_name from the caller file at path, from the lines its base name says, or ends the
+// door.
 void read_caller_file(const char* path);
 
 // Sets display_cues from caller_name, the clock and the keyboard.

@@ -43,8 +43,8 @@ constexpr std::string_view help_text =
     fail({"velmora: ", problem, detail, " (see velmora --help)\n"});
 }
 
-// SECONDS as a plain decimal number; false for anything else or a value beyond a day's worth
-// of years.
+// SECONDS as a plain decimal number; false for anything else, or for more seconds than a wait
+// counted in milliseconds can hold (about 24 days).
 bool read_seconds(const char* text, std::int32_t& seconds) {
     if (*text < '0' || *text > '9') return false;
     long value = 0;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +61,18 @@ void add_byte(char byte) {
     pending[pending_size++] = byte;
 }
 
+void add_bytes(const char* bytes, std::size_t size) {
+    while (size > 0) {
+        if (pending_size == sizeof pending) write_pending();
+        const std::size_t room = sizeof pending - pending_size;
+        const std::size_t count = size < room ? size : room;
+        std::memcpy(pending + pending_size, bytes, count);
+        pending_size += count;
+        bytes += count;
+        size -= count;
+    }
+}
+
 }  // namespace
 
 void open_standard_output() {
@@ -81,7 +94,21 @@ void append(char byte) {
 }
 
 void append(std::string_view text) {
-    for (char byte : text) append(byte);
+    if (utf8_glyphs) {
+        for (char byte : text) append(byte);
+        return;
+    }
+    // Line by line: most of what the programs print is art and text without line feeds.
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const void* line_feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        const char* const line_end = line_feed ? static_cast<const char*>(line_feed) : end;
+        add_bytes(at, static_cast<std::size_t>(line_end - at));
+        if (line_end == end) break;
+        add_bytes("\r\n", 2);
+        at = line_end + 1;
+    }
 }
 
 void end_print() {

@@ -23,6 +23,8 @@ bool utf8_glyphs = false;
 
 // Whether the line has gone; nothing is written after that.
 bool line_gone = false;
+// Whether the program is already ending, flushing at exit: then it must not exit again.
+bool exiting = false;
 
 // Writes all of bytes. False when the write failed for good; errno says why.
 bool write_all(const char* bytes, std::size_t size) {
@@ -52,8 +54,13 @@ void write_pending() {
     if (line_gone || write_all(pending, size)) return;
     if (errno == EPIPE || errno == EIO || errno == ECONNRESET) {
         line_gone = true;
-        std::exit(1);
+        if (!exiting) std::exit(1);
     }
+}
+
+void flush_at_exit() {
+    exiting = true;
+    write_pending();
 }
 
 void add_byte(char byte) {
@@ -78,7 +85,7 @@ void add_bytes(const char* bytes, std::size_t size) {
 void open_standard_output() {
     struct stat status;
     block_buffered = ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
-    if (block_buffered) std::atexit(flush);
+    if (block_buffered) std::atexit(flush_at_exit);
 }
 
 void set_utf8(bool utf8) { utf8_glyphs = utf8; }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/door_directory.hpp"
+#include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -165,16 +166,9 @@ constexpr const char* odd_hour_clock = "2026-12-22 13:00:00";
 const std::string greeting = "'s quote for this logon is, ";
 
 support::Result run_door(const DoorDirectory& directory, const std::string& caller_path) {
-    support::Launch launch;
-    launch.program = VELMORA_DOOR;
-    launch.arguments = {caller_path};
-    launch.directory = directory.path();
-    launch.frozen_clock = odd_hour_clock;
-    // A sanitizer report must not pass for the door's own exit code 1.
-    launch.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:exitcode=86",
-                          "UBSAN_OPTIONS=exitcode=86"};
-    launch.in_child = [] { ::setsid(); };
-    return support::run_piped(launch, {}, std::chrono::seconds(10));
+    return support::run_piped(
+        support::frozen_door_launch(directory.path(), odd_hour_clock, {caller_path}), {},
+        std::chrono::seconds(10));
 }
 
 // The name in the plain display's heading, between its colour and the greeting.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/door_directory.hpp"
+#include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/special_file.hpp"
 #include "tests/support/starting_mode.hpp"
@@ -45,20 +46,9 @@ void set_up(const DoorDirectory& directory, const std::string& ini) {
     directory.write("CALLER.TXT", "1\nbob\n");
 }
 
+// The door as a board starts it, in directory, with CALLER.TXT.
 support::Launch door_launch(const DoorDirectory& directory, std::function<void()> in_child = {}) {
-    support::Launch launch;
-    launch.program = VELMORA_DOOR;
-    launch.arguments = {"CALLER.TXT"};
-    launch.directory = directory.path();
-    // A sanitizer report must not pass for the door's own exit code 1.
-    launch.environment = {"ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86"};
-    launch.in_child = [extra = std::move(in_child)] {
-        // The test run ignores SIGPIPE itself; the door must start as a board starts it.
-        for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE})
-            ::signal(signal_number, SIG_DFL);
-        if (extra) extra();
-    };
-    return launch;
+    return support::door_launch_as_board(directory.path(), {"CALLER.TXT"}, std::move(in_child));
 }
 
 // In the child: standard input a pipe that never ends, as the door itself holds its other end.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/door_directory.hpp"
+#include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
 #include "tests/support/starting_mode.hpp"
@@ -49,16 +50,8 @@ TEST_P(DoorIdle, GivesUpEachWaitAfterTheLimitAndEndsWell) {
     directory.write("VELMORA.0", "#A\n#A\n");
     directory.write("CALLER.TXT", "1\nbob\n");
     const support::StartingMode started;
-    support::Launch launch;
-    launch.program = VELMORA_DOOR;
-    launch.arguments = {"--idle=1", "CALLER.TXT"};
-    launch.directory = directory.path();
-    launch.environment = {"ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86"};
-    launch.in_child = [&started] {
-        for (int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) ::signal(signal_number, SIG_DFL);
-        started.set_in_child();
-    };
-    PtySession session(launch);
+    PtySession session(support::door_launch_as_board(directory.path(), {"--idle=1", "CALLER.TXT"},
+                                                     [&started] { started.set_in_child(); }));
 
     ASSERT_TRUE(session.read_until([&](const std::string&) { return waiting_for_key(session); }))
         << "the door never waited for a key:\n" << session.output();

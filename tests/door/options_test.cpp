@@ -13,6 +13,7 @@
 #include "door/options.hpp"
 #include "platform/console.hpp"
 #include "tests/support/door_directory.hpp"
+#include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -109,15 +110,9 @@ struct DoorRun {
 
 DoorRun run_door(const DoorDirectory& directory, const std::vector<std::string>& arguments) {
     const DoorDirectory elsewhere;  // standard error's file must not show in the door directory
-    support::Launch launch;
-    launch.program = VELMORA_DOOR;
-    launch.arguments = arguments;
-    launch.directory = directory.path();
-    launch.frozen_clock = "2026-12-22 13:30:00";
-    launch.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:exitcode=86",
-                          "UBSAN_OPTIONS=exitcode=86"};
+    support::Launch launch =
+        support::frozen_door_launch(directory.path(), "2026-12-22 13:30:00", arguments);
     launch.errors_file = elsewhere.file("stderr");
-    launch.in_child = [] { ::setsid(); };
     DoorRun run{support::run_piped(launch, {}, std::chrono::seconds(10)), {}};
     run.errors = elsewhere.read("stderr");
     return run;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/door_directory.hpp"
+#include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -279,20 +280,9 @@ struct DoorRun {
 
 support::Result run_door(const DoorDirectory& directory, std::time_t second,
                          const DoorRun& run = {}) {
-    support::Launch launch;
-    launch.program = VELMORA_DOOR;
-    launch.arguments = run.arguments;
-    launch.directory = directory.path();
-    launch.frozen_clock = frozen(second);
-    // A sanitizer report must not pass for the door's own exit code 1.
-    launch.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:exitcode=86",
-                          "UBSAN_OPTIONS=exitcode=86"};
-    launch.in_child = [extra = run.in_child] {
-        // No controlling terminal: Scroll Lock reads as off wherever the tests run.
-        ::setsid();
-        if (extra) extra();
-    };
-    return support::run_piped(launch, run.input, std::chrono::seconds(10));
+    return support::run_piped(
+        support::frozen_door_launch(directory.path(), frozen(second), run.arguments, run.in_child),
+        run.input, std::chrono::seconds(10));
 }
 
 // A door directory with settings, one data file and a caller file.

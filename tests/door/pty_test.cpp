@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/door_directory.hpp"
+#include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/starting_mode.hpp"
 #include "tests/support/screen.hpp"
@@ -92,20 +93,8 @@ void set_up(const DoorDirectory& directory, const std::string& ini) {
 }
 const std::string plain_with_prompt = "0 1 0 0 0 0 1";
 
-support::Launch door_launch(const DoorDirectory& directory,
-                            std::function<void()> in_child = {}) {
-    support::Launch launch;
-    launch.program = VELMORA_DOOR;
-    launch.arguments = {"CALLER.TXT"};
-    launch.directory = directory.path();
-    launch.environment = {"ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=86"};
-    launch.in_child = [extra = std::move(in_child)] {
-        // The test run's own dispositions must not reach the door: it leaves ignored signals
-        // ignored, as a board's background job would want.
-        for (int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) ::signal(signal_number, SIG_DFL);
-        if (extra) extra();
-    };
-    return launch;
+support::Launch door_launch(const DoorDirectory& directory, std::function<void()> in_child = {}) {
+    return support::door_launch_as_board(directory.path(), {"CALLER.TXT"}, std::move(in_child));
 }
 
 // The prompt has passed its first key test, so the terminal is in key mode.

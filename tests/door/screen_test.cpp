@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/door_directory.hpp"
+#include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
 
@@ -179,17 +180,8 @@ void set_up(const DoorDirectory& directory, const std::string& ini, const std::s
 
 // Runs the door and hands back what it sent, once it ended well.
 std::string door_output(const DoorDirectory& directory, const std::string& frozen_clock) {
-    support::Launch launch;
-    launch.program = VELMORA_DOOR;
-    launch.arguments = {"CALLER.TXT"};
-    launch.directory = directory.path();
-    launch.frozen_clock = frozen_clock;
-    // A sanitizer report must not pass for a clean end.
-    launch.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:exitcode=86",
-                          "UBSAN_OPTIONS=exitcode=86"};
-    // No controlling terminal, so Scroll Lock reads the same wherever the tests run.
-    launch.in_child = [] { ::setsid(); };
-    const support::Result result = support::run_piped(launch, {}, std::chrono::seconds(10));
+    const support::Result result = support::run_piped(
+        support::frozen_door_launch(directory.path(), frozen_clock), {}, std::chrono::seconds(10));
     EXPECT_EQ(result.finish.exit_code, 0);
     EXPECT_EQ(result.finish.signal, 0);
     return result.output;

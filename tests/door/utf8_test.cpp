@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/door_directory.hpp"
+#include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
 
@@ -36,16 +37,9 @@ struct Utf8Case {
 void PrintTo(const Utf8Case& value, std::ostream* out) { *out << value.label; }
 
 std::string door_output(const DoorDirectory& directory, std::vector<std::string> arguments) {
-    support::Launch launch;
-    launch.program = VELMORA_DOOR;
-    launch.arguments = std::move(arguments);
-    launch.directory = directory.path();
-    launch.frozen_clock = "2026-12-22 13:30:00";
-    launch.environment = {"ASAN_OPTIONS=verify_asan_link_order=0:exitcode=86",
-                          "UBSAN_OPTIONS=exitcode=86"};
-    // No controlling terminal: Scroll Lock reads the same in both runs.
-    launch.in_child = [] { ::setsid(); };
-    const support::Result result = support::run_piped(launch, {}, std::chrono::seconds(10));
+    const support::Result result = support::run_piped(
+        support::frozen_door_launch(directory.path(), "2026-12-22 13:30:00", std::move(arguments)),
+        {}, std::chrono::seconds(10));
     EXPECT_EQ(result.finish.exit_code, 0);
     EXPECT_EQ(result.finish.signal, 0);
     return result.output;

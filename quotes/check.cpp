@@ -14,6 +14,7 @@
 
 #include "common/config.hpp"
 #include "door/quote.hpp"
+#include "platform/files.hpp"
 #include "quotes/layout.hpp"
 #include "quotes/reader.hpp"
 #include "quotes/scanner.hpp"
@@ -235,14 +236,18 @@ void check_data_file(int number, int count) {
     const double share = double(draws_picking(number, count)) / generator_draws;
     ++data_files;
 
-    const int file = ::open(path.text, O_RDONLY | O_CLOEXEC);
+    const int file = files::open_regular(path.text);
+    if (file == files::not_regular) {
+        report_unusable(path.view(), share, "not a regular file");
+        return;
+    }
     if (file < 0) {
         report_unusable(path.view(), share, errno == ENOENT ? "missing" : std::strerror(errno));
         return;
     }
     struct stat status;
-    if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        report_unusable(path.view(), share, "not a regular file");
+    if (::fstat(file, &status) != 0) {
+        report_unusable(path.view(), share, std::strerror(errno));
         ::close(file);
         return;
     }
@@ -356,10 +361,12 @@ int check_directory(const char* directory, Writer& out) {
     }
 
     const Path settings = path_of(config_file_name);
-    const int file = ::open(settings.text, O_RDONLY | O_CLOEXEC);
+    // A FIFO or a device must not hang the check, as it cannot hang the door.
+    const int file = files::open_regular(settings.text);
     if (file < 0) {
         begin(settings.view(), 0, Severity::error);
-        out.put("cannot be opened: ").put(std::strerror(errno));
+        out.put("cannot be opened: ")
+            .put(file == files::not_regular ? "not a regular file" : std::strerror(errno));
         out.put("; the door stops at every logon\n");
         failing_share = 1;
     } else {

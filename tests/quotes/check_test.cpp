@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/quotes/quotes_run.hpp"
 #include "tests/support/door_directory.hpp"
+#include "tests/support/special_file.hpp"
 
 namespace {
 
@@ -150,6 +152,41 @@ INSTANTIATE_TEST_SUITE_P(
          0},
     }),
     case_name);
+
+// A FIFO in place of a file would block the open for ever, as it would the door's: each is
+// reported instead, and the check ends (a hang shows as the run killed at its deadline).
+struct SpecialCase {
+    std::string name;
+    std::string file;
+    std::string finding;
+};
+
+void PrintTo(const SpecialCase& value, std::ostream* out) { *out << value.name; }
+
+class CheckSpecialFile : public ::testing::TestWithParam<SpecialCase> {};
+
+TEST_P(CheckSpecialFile, IsReportedWithoutBlocking) {
+    const SpecialCase& row = GetParam();
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", "0 0 0 0 0 0 1");
+    directory.write("VELMORA.0", good_quotes);
+    std::remove(directory.file(row.file).c_str());
+    support::make_special_file(support::SpecialFile::fifo, directory.file(row.file));
+    const auto run = run_quotes({"check"}, directory.path());
+    EXPECT_EQ(findings_in(run.out), std::vector<std::string>{row.finding}) << run.out;
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fifo, CheckSpecialFile,
+    ::testing::ValuesIn(std::vector<SpecialCase>{
+        {"AsSettings", "VELMORA.INI",
+         "VELMORA.INI: error: cannot be opened: not a regular file; the door stops at every logon"},
+        {"AsDataFile", "VELMORA.0",
+         "VELMORA.0: error: not a regular file; the door picks it at 100.0% of logons, and they "
+         "fail"},
+    }),
+    [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // Chances

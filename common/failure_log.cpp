@@ -1,13 +1,22 @@
 #include "common/failure_log.hpp"
 
+#include <cstdlib>
+#include <ctime>
 #include <syslog.h>
 #include <unistd.h>
+
+#include "common/output.hpp"
+#include "platform/files.hpp"
+#include "platform/io.hpp"
 
 namespace failure_log {
 namespace {
 
 const char* program_ident = "velmora";
 const char* logged_caller_file = nullptr;
+Shown shown_on = Shown::standard_output;
+// The sysop's log file, or null.
+const char* log_file = nullptr;
 
 // One log entry as it is built: long paths are cut rather than spilling over.
 class Entry {
@@ -26,6 +35,14 @@ public:
             put(byte);
         }
     }
+    // Adds the reason after the message, in place of the message's closing full stop.
+    void add_reason(std::string_view reason) {
+        if (size_ > 0 && text_[size_ - 1] == '.') --size_;
+        pending_blank_ = false;
+        add(": ");
+        add(reason);
+    }
+    std::string_view view() const { return {text_, size_}; }
     const char* text() {
         text_[size_] = '\0';
         return text_;
@@ -41,16 +58,44 @@ private:
     bool pending_blank_ = false;
 };
 
-}  // namespace
-
-void identify(const char* ident, const char* caller_file) {
-    program_ident = ident;
-    logged_caller_file = caller_file;
+// "2026-12-24T03:51:00+0000 velmora[42]: " before the entry, and a line end after it.
+void append_to_log_file(std::string_view entry) {
+    char stamp[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const std::size_t stamp_size = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S%z ", &local);
+    char line[sizeof stamp + 64 + 2048 + 1];
+    std::size_t size = 0;
+    const auto put = [&](std::string_view text) {
+        for (char byte : text)
+            if (size < sizeof line) line[size++] = byte;
+    };
+    put({stamp, stamp_size});
+    put(program_ident);
+    put("[");
+    put(output::Decimal(::getpid()));
+    put("]: ");
+    put(entry);
+    put("\n");
+    // The log is the sysop's help, never a reason for a run to fail.
+    files::append_to(log_file, {line, size});
 }
 
-void report(std::initializer_list<std::string_view> message) {
+}  // namespace
+
+void identify(const char* ident, const char* caller_file, Shown shown) {
+    program_ident = ident;
+    logged_caller_file = caller_file;
+    shown_on = shown;
+}
+
+void also_log_to(const char* path) { log_file = path; }
+
+void report(std::initializer_list<std::string_view> message, std::string_view reason) {
     Entry entry;
     for (std::string_view piece : message) entry.add(piece);
+    if (!reason.empty()) entry.add_reason(reason);
     char directory[1024];
     entry.add(" (door directory ");
     entry.add(::getcwd(directory, sizeof directory) ? directory : "unknown");
@@ -62,6 +107,17 @@ void report(std::initializer_list<std::string_view> message) {
     ::openlog(program_ident, LOG_PID, LOG_USER);
     ::syslog(LOG_ERR, "%s", entry.text());
     ::closelog();
+    if (log_file) append_to_log_file(entry.view());
+}
+
+void fail(std::initializer_list<std::string_view> message, std::string_view reason) {
+    report(message, reason);
+    if (shown_on == Shown::standard_output) {
+        output::print(message);
+    } else {
+        for (std::string_view piece : message) io::write_all(STDERR_FILENO, piece);
+    }
+    std::exit(1);
 }
 
 }  // namespace failure_log

@@ -3,11 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/cp437.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "platform/io.hpp"
 
 namespace output {
 namespace {
@@ -26,32 +27,12 @@ bool line_gone = false;
 // Whether the program is already ending, flushing at exit: then it must not exit again.
 bool exiting = false;
 
-// Writes all of bytes. False when the write failed for good; errno says why.
-bool write_all(const char* bytes, std::size_t size) {
-    std::size_t sent = 0;
-    while (sent < size) {
-        const ssize_t written = ::write(STDOUT_FILENO, bytes + sent, size - sent);
-        if (written > 0) {
-            sent += static_cast<std::size_t>(written);
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A board may hand over a non-blocking socket: wait until it takes bytes again.
-            pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            ::poll(&out, 1, -1);
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Writes the pending bytes. A write that fails because the line is gone ends the program; any
 // other failure drops the bytes, as nothing is reported for output.
 void write_pending() {
     const std::size_t size = pending_size;
     pending_size = 0;
-    if (line_gone || write_all(pending, size)) return;
+    if (line_gone || io::write_all(STDOUT_FILENO, pending, size)) return;
     if (errno == EPIPE || errno == EIO || errno == ECONNRESET) {
         line_gone = true;
         if (!exiting) std::exit(1);
@@ -83,9 +64,9 @@ void add_bytes(const char* bytes, std::size_t size) {
 }  // namespace
 
 void open_standard_output() {
-    struct stat status;
-    block_buffered = ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+    block_buffered = files::is_regular(STDOUT_FILENO);
     if (block_buffered) std::atexit(flush_at_exit);
+    console::flush_before_waits(flush);
 }
 
 void set_utf8(bool utf8) { utf8_glyphs = utf8; }
@@ -133,10 +114,6 @@ void print(std::initializer_list<std::string_view> pieces) {
 }
 
 void flush() { write_pending(); }
-
-void write_at_once(std::string_view text) {
-    if (!line_gone) write_all(text.data(), text.size());
-}
 
 Decimal::Decimal(long value) : start_(sizeof digits_) {
     // Work on the negative side, where every long fits.

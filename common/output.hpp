@@ -14,7 +14,8 @@
 
 namespace output {
 
-// Chooses the buffering from what standard output is; call once at the start of main.
+// Chooses the buffering from what standard output is, and has every wait for a key flush first;
+// call once at the start of main.
 void open_standard_output();
 
 // From now on every byte from 0x80 up leaves as the UTF-8 of the CP437 glyph it shows, for a
@@ -34,10 +35,6 @@ void print(std::initializer_list<std::string_view> pieces);
 
 // Sends everything pending, whatever the buffering. Waits for keys call it first.
 void flush();
-
-// Writes text at once, past anything pending; safe in a signal handler. For the last words of a
-// program that a signal ends.
-void write_at_once(std::string_view text);
 
 // A number in plain decimal, as "%d" prints it; lives as long as the expression that made it.
 class Decimal {

@@ -16,13 +16,35 @@
 
 namespace console {
 
+// How a program treats the hang-up signals it was started with ignored.
+enum class InheritedIgnore {
+    // SIGHUP and SIGTERM end the program even when its parent ignored them: a door has no
+    // business outliving its caller's line, whatever the board was started under (nohup).
+    hang_up_anyway,
+    // Every signal the parent ignored stays ignored, as an operator's background job wants.
+    respected,
+};
+
 // Takes over the signals that end a program; call once at the start of main. A closed line
 // raises no SIGPIPE (the failed write ends the program instead). On SIGHUP, SIGINT, SIGQUIT and
-// SIGTERM the terminal mode is put back and farewell, if any, is written; SIGHUP and SIGTERM then
+// SIGTERM the terminal mode is put back, the temporary files of files::Replacement are removed,
+// and farewell, if any, is written with one attempt that never waits; SIGHUP and SIGTERM then
 // end the program as they would have, while SIGINT and SIGQUIT, which come from keys, end it
-// with exit status 128 + the signal's number and never leave a core file. A signal the program
-// was started with ignored stays ignored, as a board's background job wants.
-void take_over_signals(std::string_view farewell = {});
+// with exit status 128 + the signal's number and never leave a core file. SIGINT and SIGQUIT
+// stay ignored when the program was started with them ignored; SIGHUP and SIGTERM as `ignored`
+// says.
+void take_over_signals(std::string_view farewell = {},
+                       InheritedIgnore ignored = InheritedIgnore::respected);
+
+// What to run before every wait for a key, so that everything written before it is on its way:
+// the output stream's flush.
+void flush_before_waits(void (*flush)());
+
+// At the end of a run on a terminal, gives whatever reads the far side of the line (a board's
+// pump, a telnet server) time to take the last bytes before the program's exit closes the line:
+// it returns after a fraction of a second, or at once when the line is gone. Costs nothing when
+// standard output is not a terminal. Register it with atexit.
+void linger_for_reader();
 
 // What the terminal's control keys do in key mode.
 enum class ControlKeys {

@@ -16,13 +16,19 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "common/output.hpp"
 #include "common/scan.hpp"
+#include "platform/io.hpp"
+#include "platform/temporary_files.hpp"
 
 namespace console {
 namespace {
 
 constexpr int no_key = -1;
+
+// How long the end of a run on a terminal waits for the far side to take the last bytes. A board's
+// pump or a telnet server reads a pseudo-terminal within milliseconds while it runs, but stops at
+// the exit it sees; a caller never notices this much.
+constexpr int linger_ms = 200;
 
 // The terminal mode found at the first change, to be put back on every path out.
 termios found_mode;
@@ -43,6 +49,14 @@ std::size_t input_size = 0;
 // Written when a signal ends the program, after the mode is back.
 std::string_view farewell;
 
+// What makes everything written so far leave before a wait; nothing until the output stream
+// says.
+void (*flush_output)() = nullptr;
+
+void flush_pending_output() {
+    if (flush_output) flush_output();
+}
+
 // The signals that end the program; the terminal mode is put back before they take effect.
 constexpr int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
@@ -53,12 +67,14 @@ void restore_found_mode() {
     }
 }
 
-// Puts the mode back and says farewell. Interrupt and quit come from keys and end the program
-// with a status; the others take effect as they would have (SA_RESETHAND), once this returns.
+// Puts the mode back, removes the temporary files and says farewell, without ever waiting on a
+// full line. Interrupt and quit come from keys and end the program with a status; the others
+// take effect as they would have (SA_RESETHAND), once this returns.
 void on_fatal_signal(int signal_number) {
     const int saved_errno = errno;
     restore_found_mode();
-    output::write_at_once(farewell);
+    temporary_files::remove_all();
+    if (!farewell.empty()) io::write_without_waiting(STDOUT_FILENO, farewell);
     if (signal_number == SIGINT || signal_number == SIGQUIT) ::_exit(128 + signal_number);
     ::raise(signal_number);
     errno = saved_errno;
@@ -103,12 +119,7 @@ void switch_mode(Wait wait) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
 }
 
-ssize_t read_input(char* into, std::size_t size) {
-    ssize_t count;
-    do count = ::read(STDIN_FILENO, into, size);
-    while (count < 0 && errno == EINTR);
-    return count;
-}
+ssize_t read_input(char* into, std::size_t size) { return io::read_some(STDIN_FILENO, into, size); }
 
 bool input_held() { return input_at < input_size; }
 
@@ -146,27 +157,55 @@ void discard_rest_of_line() {
 
 }  // namespace
 
-void take_over_signals(std::string_view farewell_text) {
+void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) {
     farewell = farewell_text;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    // Past a file-size limit a write must fail and be reported, not kill a program mid-save.
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 
     struct sigaction action {};
     action.sa_handler = on_fatal_signal;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (int signal_number : fatal_signals) {
+        const bool hang_up = signal_number == SIGHUP || signal_number == SIGTERM;
         struct sigaction previous;
-        // A signal the parent told us to ignore stays ignored.
-        if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        // A signal the parent told us to ignore stays ignored, but for a door's hang-up.
+        if (::sigaction(signal_number, nullptr, &previous) == 0 &&
+            previous.sa_handler == SIG_IGN &&
+            !(hang_up && ignored == InheritedIgnore::hang_up_anyway))
             continue;
         ::sigaction(signal_number, &action, nullptr);
+    }
+    // A signal held back by the parent would never arrive: a hang-up must.
+    if (ignored == InheritedIgnore::hang_up_anyway) {
+        sigset_t hang_ups;
+        sigemptyset(&hang_ups);
+        sigaddset(&hang_ups, SIGHUP);
+        sigaddset(&hang_ups, SIGTERM);
+        ::sigprocmask(SIG_UNBLOCK, &hang_ups, nullptr);
+    }
+}
+
+void flush_before_waits(void (*flush)()) { flush_output = flush; }
+
+void linger_for_reader() {
+    // Only a terminal has a reader on its far side that the exit could outrun; a pipe or a
+    // socket keeps its bytes for the reader after the writer is gone.
+    if (::isatty(STDOUT_FILENO) != 1) return;
+    // Any event on a descriptor polled for none is the line going: a hang-up or an error.
+    pollfd line{STDOUT_FILENO, 0, 0};
+    const std::int64_t deadline = monotonic_ms() + linger_ms;
+    for (std::int64_t left = linger_ms; left > 0; left = deadline - monotonic_ms()) {
+        const int events = ::poll(&line, 1, static_cast<int>(left));
+        if (events > 0 || (events < 0 && errno != EINTR)) return;
     }
 }
 
 void enter_key_mode(ControlKeys control_keys) {
-    output::flush();
+    flush_pending_output();
     in_key_mode = true;
     key_mode_control_keys = control_keys;
     switch_mode(Wait::key);
@@ -179,7 +218,7 @@ void leave_key_mode() {
 
 bool key_waiting(int timeout_ms) {
     if (input_held()) return true;
-    output::flush();
+    flush_pending_output();
     pollfd waiting{STDIN_FILENO, POLLIN, 0};
     // Any event ends the wait: a key, end of file, an error, a hang-up, or a closed descriptor.
     int events;
@@ -189,7 +228,7 @@ bool key_waiting(int timeout_ms) {
 }
 
 int read_key() {
-    output::flush();
+    flush_pending_output();
     return next_byte(1);
 }
 
@@ -206,7 +245,7 @@ void unread_key(int key) {
 }
 
 bool read_number(std::int16_t& value) {
-    output::flush();
+    flush_pending_output();
     if (!input_is_terminal()) {
         // Byte by byte, so that the byte after the number is where read_key looks next.
         NumberBytes bytes{1};

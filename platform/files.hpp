@@ -1,15 +1,79 @@
 #pragma once
-// Opening the files the programs read by name: VELMORA.INI, the caller file, the data files.
+// The files the programs read and write by name: VELMORA.INI, the caller file, the data files, a
+// log file, and the directory that holds them.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <sys/types.h>
 
 namespace files {
 
 // What open_regular gives when path names something that is not a regular file.
 inline constexpr int not_regular = -2;
 
-// Opens path for reading: a descriptor, -1 when it cannot be opened, or not_regular. Only a
-// regular file will do: a FIFO, a device (/dev/zero, /dev/stdin on a terminal), a socket or a
-// directory is turned away at once instead of blocking in the open or feeding bytes for ever.
-// The descriptor that comes back blocks on reads as usual.
+// Opens path for reading: a descriptor, -1 with errno when it cannot be opened, or not_regular.
+// Only a regular file will do: a FIFO, a device (/dev/zero, /dev/stdin on a terminal), a socket
+// or a directory is turned away at once instead of blocking in the open or feeding bytes for
+// ever. The descriptor that comes back blocks on reads as usual.
 int open_regular(const char* path);
+
+// Whether the open descriptor is a regular file.
+bool is_regular(int descriptor);
+
+// The size of the open file in bytes, or -1 with errno.
+std::int64_t size_of(int descriptor);
+
+// Why open_regular gave `result` (-1 or not_regular), or why a read failed (-1): the system's
+// text for the errno saved right after the call, or "not a regular file".
+const char* failure_reason(int result, int saved_errno);
+
+// Calls visit with each name in directory (null: the current one), "." and ".." left out, in no
+// particular order. False, with errno, when the directory cannot be read.
+bool for_each_name(const char* directory, void (*visit)(void* context, const char* name),
+                   void* context);
+
+// Appends text to the file at path, creating it (mode 0644 as the umask allows) when missing,
+// in one write that never blocks: a FIFO without a reader, or one that is full, takes nothing.
+// False, with errno, when the text could not be written whole.
+bool append_to(const char* path, std::string_view text);
+
+// A new version of a file being written beside it, to replace it in one step: a program that
+// opens the file meanwhile gets the old contents or the new, whole. The new file takes the old
+// one's owner (where this user may give it) and permission bits; a file made from nothing gets
+// mode 0644 as the umask allows. While it is written the new file has no name where the file
+// system allows it (O_TMPFILE), so a kill leaves nothing behind; elsewhere it has a temporary
+// name (the path and ".XXXXXX"), which exit and every fatal signal remove.
+struct Replacement {
+    int descriptor = -1;     // where the new contents go; -1 when none is open
+    bool named = false;      // the new file has its temporary name already
+    char path[4096]{};       // the file to replace
+    char temporary[4096 + 8]{};
+    char descriptor_path[32]{};
+    mode_t permissions = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    bool old_exists = false;
+};
+
+// Starts a replacement of path. False, with errno, when the new file cannot be made, or when this
+// user may not write the old file (a read-only file is the operator's way of saying "leave it":
+// EACCES).
+bool start_replacement(Replacement& replacement, const char* path);
+
+// Appends bytes to the new contents. False, with errno, on failure.
+bool write_replacement(Replacement& replacement, const void* bytes, std::size_t size);
+
+// Makes the new contents durable and puts them in place of the old file. False, with errno, when
+// that failed: the old file is then as it was and nothing of the new one is left. Either way the
+// replacement is over.
+bool finish_replacement(Replacement& replacement);
+
+// Gives up a replacement: the old file stays, and nothing of the new one is left.
+void cancel_replacement(Replacement& replacement);
+
+// The whole of it for a small file: path holds exactly contents afterwards, or, on false (with
+// errno), is as it was.
+bool replace_file(const char* path, std::string_view contents);
 
 }  // namespace files

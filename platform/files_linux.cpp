@@ -1,12 +1,65 @@
-// Files on Linux: a FIFO opened for reading blocks until a writer comes, unless O_NONBLOCK;
-// so open without blocking, look at what it is, and only then read.
+// Files on Linux: a FIFO opened for reading blocks until a writer comes, unless O_NONBLOCK; so
+// open without blocking, look at what it is, and only then read. A replacement is written into a
+// file with no name (O_TMPFILE) and linked and renamed into place at the end.
 
 #include "platform/files.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/io.hpp"
+#include "platform/temporary_files.hpp"
+
+namespace temporary_files {
+namespace {
+
+constexpr int capacity = 4;
+// The names, and whether each slot holds a live one. A handler reads a slot only once its flag
+// is set, and the flag is cleared before the name changes.
+char names[capacity][sizeof files::Replacement::temporary];
+volatile sig_atomic_t live[capacity];
+// The process that listed them; a child never removes its parent's files.
+pid_t owner = 0;
+bool exit_cleanup_registered = false;
+
+}  // namespace
+
+bool add(const char* name) {
+    for (int slot = 0; slot < capacity; ++slot) {
+        if (live[slot]) continue;
+        std::strncpy(names[slot], name, sizeof names[slot] - 1);
+        owner = ::getpid();
+        live[slot] = 1;
+        if (!exit_cleanup_registered) exit_cleanup_registered = std::atexit(remove_all) == 0;
+        return true;
+    }
+    return false;
+}
+
+void drop(const char* name) {
+    for (int slot = 0; slot < capacity; ++slot)
+        if (live[slot] && std::strcmp(names[slot], name) == 0) live[slot] = 0;
+}
+
+void remove_all() {
+    if (owner != ::getpid()) return;
+    for (int slot = 0; slot < capacity; ++slot) {
+        if (!live[slot]) continue;
+        ::unlink(names[slot]);
+        live[slot] = 0;
+    }
+}
+
+}  // namespace temporary_files
 
 namespace files {
 
@@ -17,10 +70,307 @@ int open_regular(const char* path) {
     struct stat status;
     const bool regular = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
     if (!regular || ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
         ::close(file);
+        errno = saved;
         return regular ? -1 : not_regular;
     }
     return file;
+}
+
+bool is_regular(int descriptor) {
+    struct stat status;
+    return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::int64_t size_of(int descriptor) {
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) return -1;
+    return status.st_size;
+}
+
+const char* failure_reason(int result, int saved_errno) {
+    if (result == not_regular) return "not a regular file";
+    return std::strerror(saved_errno);
+}
+
+bool for_each_name(const char* directory, void (*visit)(void* context, const char* name),
+                   void* context) {
+    DIR* const listing = ::opendir(directory ? directory : ".");
+    if (!listing) return false;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* const name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        visit(context, name);
+    }
+    ::closedir(listing);
+    return true;
+}
+
+bool append_to(const char* path, std::string_view text) {
+    const int file =
+        ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (file < 0) return false;
+    ssize_t written;
+    do written = ::write(file, text.data(), text.size());
+    while (written < 0 && errno == EINTR);
+    const int saved = errno;
+    ::close(file);
+    errno = written < 0 ? saved : EAGAIN;
+    return written == static_cast<ssize_t>(text.size());
+}
+
+namespace {
+
+// The signals that end a program while a temporary name exists. They are held back for the few
+// calls that give a file its name and move it, so that no name is made that the list misses.
+class HeldSignals {
+public:
+    HeldSignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&held, signal_number);
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~HeldSignals() {
+        const int saved = errno;
+        ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
+        errno = saved;
+    }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Closes a descriptor without losing the errno of the failure that made us close it.
+void close_keeping_errno(int& descriptor) {
+    if (descriptor < 0) return;
+    const int saved = errno;
+    ::close(descriptor);
+    errno = saved;
+    descriptor = -1;
+}
+
+// The temporary name: the path, a dot and six letters or digits drawn from the clock, the
+// process id and the attempt.
+void choose_temporary_name(Replacement& replacement, unsigned attempt) {
+    constexpr std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t value = static_cast<std::uint64_t>(now.tv_nsec) ^
+                          (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                          (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                          (attempt * 0x9E3779B97F4A7C15u);
+    const std::size_t length = std::strlen(replacement.path);
+    std::memcpy(replacement.temporary, replacement.path, length);
+    char* at = replacement.temporary + length;
+    *at++ = '.';
+    for (int place = 0; place < 6; ++place, value /= letters.size())
+        *at++ = letters[value % letters.size()];
+    *at = '\0';
+}
+
+// The directory that holds path, where the new file must be made so that the rename stays on one
+// file system.
+void directory_of(const char* path, char (&directory)[sizeof Replacement::path]) {
+    const char* const slash = std::strrchr(path, '/');
+    if (!slash) {
+        std::strcpy(directory, ".");
+    } else if (slash == path) {
+        std::strcpy(directory, "/");
+    } else {
+        const std::size_t length = static_cast<std::size_t>(slash - path);
+        std::memcpy(directory, path, length);
+        directory[length] = '\0';
+    }
+}
+
+// Learns what the new file must keep from the old one.
+bool inspect_old_file(Replacement& replacement) {
+    struct stat status;
+    if (::stat(replacement.path, &status) != 0) {
+        if (errno != ENOENT) return false;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        replacement.permissions = static_cast<mode_t>(0644 & ~mask);
+        replacement.old_exists = false;
+        return true;
+    }
+    replacement.permissions = static_cast<mode_t>(status.st_mode & 07777);
+    replacement.owner = status.st_uid;
+    replacement.group = status.st_gid;
+    replacement.old_exists = true;
+    // Renaming over a read-only file would succeed in a writable directory.
+    return ::faccessat(AT_FDCWD, replacement.path, W_OK, AT_EACCESS) == 0;
+}
+
+// An unnamed file where the file system allows it. The name comes later through /proc, which
+// lets any user link the file (linkat's AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH before
+// Linux 6.10); without /proc (a chroot) the named file must do.
+bool create_unnamed(Replacement& replacement, const char* directory) {
+#ifdef O_TMPFILE
+    replacement.descriptor = ::open(directory, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (replacement.descriptor < 0) return false;
+    std::snprintf(replacement.descriptor_path, sizeof replacement.descriptor_path,
+                  "/proc/self/fd/%d", replacement.descriptor);
+    if (::faccessat(AT_FDCWD, replacement.descriptor_path, F_OK, 0) == 0) return true;
+    close_keeping_errno(replacement.descriptor);
+    errno = EOPNOTSUPP;
+#else
+    (void)replacement;
+    (void)directory;
+    errno = EOPNOTSUPP;
+#endif
+    return false;
+}
+
+bool create_named(Replacement& replacement) {
+    const std::size_t length = std::strlen(replacement.path);
+    std::memcpy(replacement.temporary, replacement.path, length);
+    std::memcpy(replacement.temporary + length, ".XXXXXX", sizeof ".XXXXXX");
+    const HeldSignals held;
+    replacement.descriptor = ::mkostemp(replacement.temporary, O_CLOEXEC);
+    if (replacement.descriptor < 0) return false;
+    replacement.named = true;
+    if (!temporary_files::add(replacement.temporary)) {
+        ::unlink(replacement.temporary);
+        close_keeping_errno(replacement.descriptor);
+        errno = EMFILE;
+        return false;
+    }
+    return true;
+}
+
+// Gives the new file the old one's owner (best effort: only root may give a file away) and
+// permission bits. A file system without permission bits (FAT) counts as kept when the new file
+// already shows them.
+bool keep_attributes(const Replacement& replacement) {
+    if (replacement.old_exists) {
+        [[maybe_unused]] const int refused =
+            ::fchown(replacement.descriptor, replacement.owner, replacement.group);
+    }
+    if (::fchmod(replacement.descriptor, replacement.permissions) == 0) return true;
+    const int saved = errno;
+    struct stat status;
+    if (::fstat(replacement.descriptor, &status) == 0 &&
+        (status.st_mode & 07777) == replacement.permissions)
+        return true;
+    errno = saved;
+    return false;
+}
+
+// Gives an unnamed file its temporary name, on the list. A name already taken, say by a file a
+// killed program left, costs another draw.
+bool link_unnamed(Replacement& replacement) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        choose_temporary_name(replacement, attempt);
+        if (::linkat(AT_FDCWD, replacement.descriptor_path, AT_FDCWD, replacement.temporary,
+                     AT_SYMLINK_FOLLOW) == 0) {
+            replacement.named = true;
+            if (temporary_files::add(replacement.temporary)) return true;
+            ::unlink(replacement.temporary);
+            errno = EMFILE;
+            return false;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// Makes the rename itself durable. The new file is in place by now, so a failure here changes
+// nothing: the old contents are gone either way.
+void sync_directory(const char* path) {
+    char directory[sizeof Replacement::path];
+    directory_of(path, directory);
+    const int file = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (file < 0) return;
+    ::fsync(file);
+    ::close(file);
+}
+
+// Removes a named new file and forgets it.
+void remove_named(Replacement& replacement) {
+    if (!replacement.named) return;
+    const int saved = errno;
+    ::unlink(replacement.temporary);
+    temporary_files::drop(replacement.temporary);
+    replacement.named = false;
+    errno = saved;
+}
+
+}  // namespace
+
+bool start_replacement(Replacement& replacement, const char* path) {
+    replacement = Replacement{};
+    const std::size_t length = std::strlen(path);
+    if (length == 0 || length >= sizeof replacement.path) {
+        errno = length == 0 ? ENOENT : ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(replacement.path, path, length + 1);
+    if (!inspect_old_file(replacement)) return false;
+    char directory[sizeof Replacement::path];
+    directory_of(path, directory);
+    if (create_unnamed(replacement, directory)) return true;
+    // Only a file system or kernel without unnamed files calls for the named file; any other
+    // refusal, such as a directory this user may not write, would refuse that too.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    return create_named(replacement);
+}
+
+bool write_replacement(Replacement& replacement, const void* bytes, std::size_t size) {
+    if (replacement.descriptor < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return io::write_all(replacement.descriptor, bytes, size);
+}
+
+bool finish_replacement(Replacement& replacement) {
+    if (replacement.descriptor < 0) {
+        errno = EBADF;
+        return false;
+    }
+    bool done = keep_attributes(replacement) && ::fsync(replacement.descriptor) == 0;
+    if (replacement.named) {
+        // A failed close can still fail the save here (NFS, quota).
+        done = ::close(replacement.descriptor) == 0 && done;
+        replacement.descriptor = -1;
+    }
+    if (done) {
+        const HeldSignals held;
+        done = (replacement.named || link_unnamed(replacement)) &&
+               std::rename(replacement.temporary, replacement.path) == 0;
+        if (done) {
+            temporary_files::drop(replacement.temporary);
+            replacement.named = false;
+        }
+        remove_named(replacement);
+    } else {
+        remove_named(replacement);
+    }
+    // An unnamed file that was never linked goes with this close.
+    close_keeping_errno(replacement.descriptor);
+    if (done) sync_directory(replacement.path);
+    return done;
+}
+
+void cancel_replacement(Replacement& replacement) {
+    remove_named(replacement);
+    close_keeping_errno(replacement.descriptor);
+}
+
+bool replace_file(const char* path, std::string_view contents) {
+    Replacement replacement;
+    if (!start_replacement(replacement, path)) return false;
+    if (!write_replacement(replacement, contents.data(), contents.size())) {
+        cancel_replacement(replacement);
+        return false;
+    }
+    return finish_replacement(replacement);
 }
 
 }  // namespace files

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test, then each fuzz target for a few seconds.
+# UndefinedBehaviorSanitizer (warnings as errors), runs every test, then each fuzz target for a
+# few seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 
-install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime ansilove imagemagick
+install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime ansilove \
+    imagemagick mandoc inetutils-telnetd socat
 
 build="$root/build-test"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON >/dev/null
+# Our own build turns every warning into an error; the default build never does.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j4 --timeout 120
 # A few seconds of each fuzz target, so that a crash or a wrong result fails the run.

@@ -1,0 +1,29 @@
+#pragma once
+// Reads and writes on file descriptors, each retried once here when a signal interrupts it, so
+// that no other file needs its own EINTR loop.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <sys/types.h>
+
+namespace io {
+
+// read(2): the bytes read, 0 at the end, -1 with errno on failure.
+ssize_t read_some(int file, void* into, std::size_t size);
+
+// pread(2) at offset, as read_some.
+ssize_t read_at(int file, void* into, std::size_t size, std::int64_t offset);
+
+// Writes every byte. A descriptor that is non-blocking and full is waited on with poll. False
+// when a write failed for good; errno says why (a write that took nothing counts as ENOSPC).
+bool write_all(int file, const void* bytes, std::size_t size);
+inline bool write_all(int file, std::string_view text) {
+    return write_all(file, text.data(), text.size());
+}
+
+// One attempt that never waits, for the last words of a program a signal ends: whatever the
+// descriptor takes at once. Safe in a signal handler.
+void write_without_waiting(int file, std::string_view text);
+
+}  // namespace io

@@ -19,4 +19,11 @@ trap 'rm -rf "$door"' EXIT
 cp "$root"/demo/* "$door"
 cp "$root/build/door/velmora" "$root/build/setup/setup" "$door"
 cd "$door"
-./velmora "${options[@]}" CALLER.TXT
+status=0
+./velmora "${options[@]}" CALLER.TXT || status=$?
+# The door leaves the key that ended its prompt waiting, for the board that reads the line next.
+# Here that would be the shell, so the demo takes it.
+if [ -t 0 ]; then
+    while IFS= read -r -s -n 1 -t 0.1 _; do :; done
+fi
+exit "$status"

@@ -1,13 +1,19 @@
 #include "door/drop_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
+
+#include "platform/io.hpp"
 
 namespace drop_file {
 namespace {
 
 constexpr char ctrl_z = 26;
+
+// A byte a terminal would obey rather than show: C0 controls and DEL. A name is only shown.
+constexpr bool is_control(char byte) {
+    const unsigned char code = static_cast<unsigned char>(byte);
+    return code < 0x20 || code == 0x7F;
+}
 
 // One row per format; adding a format is one more row. The last row takes every other name.
 constexpr DropFileLayout layouts[] = {
@@ -73,7 +79,7 @@ bool take_bytes(DropFileLines& lines, const char* bytes, std::size_t count) {
             lines.ended = true;
         } else if (byte == '\n') {
             lines.ended = ++lines.line >= last_line(layout);
-        } else if (byte != '\r') {
+        } else if (!is_control(byte)) {  // CR among them
             const int line = lines.line + 1;
             if (line == layout.name_line) keep(lines.name, byte);
             if (line == layout.fallback_line) keep(lines.fallback, byte);
@@ -97,8 +103,7 @@ bool read_name(int file, const DropFileLayout& layout, char* name) {
     lines.layout = &layout;
     char block[512];
     for (;;) {
-        const ssize_t count = ::read(file, block, sizeof block);
-        if (count < 0 && errno == EINTR) continue;
+        const ssize_t count = io::read_some(file, block, sizeof block);
         if (count < 0) return false;
         if (count == 0 || !take_bytes(lines, block, static_cast<std::size_t>(count))) break;
     }

@@ -8,7 +8,7 @@
 
 namespace drop_file {
 
-// The longest name kept; the rest of its line is skipped.
+// The longest name kept, in bytes that are shown; the rest of its line is skipped.
 inline constexpr std::size_t longest_name = 49;
 
 // Where a format keeps the name. Lines count from 1; 0 means none.
@@ -38,15 +38,17 @@ struct DropFileLines {
 };
 
 // Takes the next bytes of the file as DOS text: CR dropped, Ctrl-Z ends the file, LF ends a
-// line. False once nothing more is needed.
+// line. Every other control byte (0x00-0x1F) and DEL is dropped too, so that nothing in a name
+// can steer the caller's terminal; dropped bytes do not count toward longest_name. False once
+// nothing more is needed.
 bool take_bytes(DropFileLines& lines, const char* bytes, std::size_t count);
 
 // The name from what was kept, NUL-terminated in name (longest_name + 1 bytes). A file that
 // ended before the name's line gives an empty name.
 void compose_name(const DropFileLines& lines, char* name);
 
-// Reads the open file with the layout into name (longest_name + 1 bytes). False when a read
-// failed.
+// Reads the open file with the layout into name (longest_name + 1 bytes). False, with errno,
+// when a read failed.
 bool read_name(int file, const DropFileLayout& layout, char* name);
 
 }  // namespace drop_file

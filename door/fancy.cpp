@@ -2,13 +2,14 @@
 
 #include "common/cp437.hpp"
 #include "common/output.hpp"
+#include "common/screen_layout.hpp"
 #include "common/terminal.hpp"
+#include "common/version.hpp"
 #include "door/displays.hpp"
 #include "door/key_prompt.hpp"
 #include "door/options.hpp"
 #include "door/quote.hpp"
 #include "door/shift.hpp"
-#include "door/startup.hpp"
 #include "door/time_date.hpp"
 #include "platform/console.hpp"
 
@@ -48,46 +49,50 @@ constexpr auto caller_box =
 static_assert(title_first_row.size == 89);
 static_assert(title_second_and_third_rows.size == 201);
 static_assert(caller_box.size == 180);
+// The title box spells the version letter by letter, each in its own colour.
+static_assert(velmora_version == "4.0", "draw the new version into the title box");
 
 // Shows the product name and waits for one key, which it takes; when the idle limit passes
 // first, the display goes on without one.
-void pause_for_key() {
+void pause_for_key(const Logon& logon) {
     print_shifted("Velmora", product_scheme);
-    print_shifted(display_cues.scroll_lock_off ? "   Press [any key] to continue."
-                                               : "   Press any key to continue.",
+    print_shifted(logon.cues.scroll_lock_off ? "   Press [any key] to continue."
+                                             : "   Press any key to continue.",
                   long_name_scheme);
     terminal::reset_attributes();
     console::enter_key_mode(console::ControlKeys::are_keys);
-    if (wait_for_key_or_idle_limit()) console::read_key();
+    if (wait_for_key_or_idle_limit(logon.door_options.idle_seconds)) console::read_key();
     console::leave_key_mode();
 }
 
 }  // namespace
 
-void show_fancy() {
-    const std::int16_t n = count_lines();
-    if (display_options.pause_before) pause_for_key();
+void show_fancy(const Logon& logon) {
+    namespace rows = screen_layout::fancy;
+    const DisplayOptions& settings = logon.settings;
+    const std::int16_t n = count_lines(logon.quote);
+    if (settings.pause_before) pause_for_key(logon);
     terminal::clear_screen();
-    terminal::goto_xy(1, 1);
+    terminal::goto_xy(1, rows::title_row);
     output::print(title_first_row);
-    terminal::goto_xy(1, 2);
+    terminal::goto_xy(1, rows::title_row + 1);
     output::print(title_second_and_third_rows);
-    terminal::goto_xy(1, 3);
-    terminal::goto_xy(1, n + 4);
+    terminal::goto_xy(1, rows::title_row + 2);
+    terminal::goto_xy(1, rows::caller_box_row(n));
     output::print(caller_box);
-    terminal::goto_xy(3, n + 5);
-    output::print({display_cues.odd_hour ? "\e[33m" : "\e[0;36m", "Your quote for this logon, ",
-                   caller_name, "."});
-    if (display_options.time_date) show_time_date();
-    terminal::goto_xy(1, 4);
-    if (display_options.color_shift)
-        print_shifted(quote, display_cues.short_name ? short_name_scheme : long_name_scheme);
+    terminal::goto_xy(3, rows::caller_text_row(n));
+    output::print({logon.cues.odd_hour ? "\e[33m" : "\e[0;36m", "Your quote for this logon, ",
+                   logon.caller_name, "."});
+    if (settings.time_date) show_time_date(logon);
+    terminal::goto_xy(1, rows::quote_row);
+    if (settings.color_shift)
+        print_shifted(logon.quote, logon.cues.short_name ? short_name_scheme : long_name_scheme);
     else
-        output::print({"\e[0;1m", quote});
-    terminal::goto_xy(1, n + 8);
+        output::print({"\e[0;1m", logon.quote});
+    terminal::goto_xy(1, rows::after_quote_row(n));
     terminal::reset_attributes();
-    terminal::goto_xy(1, n + 11);
-    if (display_options.pause_after) wait_key_animated();
+    terminal::goto_xy(1, rows::end_row(n));
+    if (settings.pause_after) wait_key_animated(logon.door_options.idle_seconds);
     terminal::reset_attributes();
     output::print("\n");
     std::exit(0);

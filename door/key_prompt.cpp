@@ -40,13 +40,13 @@ constexpr auto erase =
 
 }  // namespace
 
-void wait_key_animated() {
+void wait_key_animated(std::int32_t idle_seconds) {
     output::print("\n");
     output::print(prompt_row);
     output::print(opening_frame);
     console::enter_key_mode(console::ControlKeys::are_keys);
     // A caller who walks away must not hold the node: the idle limit ends the wait as a key would.
-    const std::int64_t deadline = idle_deadline();
+    const std::int64_t deadline = idle_deadline(idle_seconds);
     for (std::size_t frame = 0;
          !console::key_waiting(frame_pause_ms) && console::monotonic_ms() < deadline;
          frame = (frame + 1) % frame_count)

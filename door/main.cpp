@@ -4,26 +4,35 @@
 //
 // Works in the current directory: VELMORA.INI and the quote data files VELMORA.0 and up.
 
+#include <cstdlib>
+
 #include "common/output.hpp"
 #include "door/displays.hpp"
+#include "door/logon.hpp"
 #include "door/options.hpp"
 #include "door/quote.hpp"
 #include "door/startup.hpp"
 #include "platform/console.hpp"
 
 int main(int argc, char** argv) {
+    // Registered first, so it runs last: after the output's own flush at exit. A board's pump
+    // stops reading the line when it sees the door end, and would lose the last bytes.
+    std::atexit(console::linger_for_reader);
     output::open_standard_output();
-    console::take_over_signals();
-    parse_door_options(argc, argv);
-    output::set_utf8(door_options.utf8);
-    load_config();
-    read_caller_file(door_options.caller_file);
-    derive_cues();
-    capitalize_name(caller_name);
+    // A door must not outlive its caller's line, whatever the board was started under.
+    console::take_over_signals({}, console::InheritedIgnore::hang_up_anyway);
+
+    Logon logon;  // all zero, as a logon starts
+    logon.door_options = parse_door_options(argc, argv);
+    output::set_utf8(logon.door_options.utf8);
+    logon.settings = load_config();
+    read_caller_file(logon.door_options.caller_file, logon.caller_name);
+    logon.cues = derive_cues(logon.caller_name);
+    capitalize_name(logon.caller_name);
     output::print("\n");
-    choose_quote();
-    if (display_options.fancy)
-        show_fancy();
+    logon.quote = choose_quote(logon.settings.file_count, logon.quote_window);
+    if (logon.settings.fancy)
+        show_fancy(logon);
     else
-        show_plain();
+        show_plain(logon);
 }

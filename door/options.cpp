@@ -7,14 +7,10 @@
 
 #include "common/failure_log.hpp"
 #include "common/output.hpp"
-#include "door/startup.hpp"
+#include "common/version.hpp"
 #include "platform/console.hpp"
 
-DoorOptions door_options{false, default_idle_seconds, nullptr};
-
 namespace {
-
-constexpr std::string_view version_text = "Velmora v4.0\n";
 
 constexpr std::string_view help_text =
     "Usage: velmora [OPTION]... CALLER-FILE\n"
@@ -24,7 +20,8 @@ constexpr std::string_view help_text =
     "                   board that does not translate (default: CP437 bytes)\n"
     "  --idle=SECONDS   the longest wait for a key at a pause; 0 waits for ever\n"
     "                   (default: 300)\n"
-    "  --help           show this help and end\n"
+    "  --log=FILE       also append each failure to FILE, one dated line each\n"
+    "  -h, --help       show this help and end\n"
     "  --version        show the version and end\n"
     "\n"
     "The caller's name comes from the drop file, by its name (any case):\n"
@@ -37,10 +34,11 @@ constexpr std::string_view help_text =
     "  VELMORA.INI      the settings (run ./setup to change them)\n"
     "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
     "\n"
-    "Exit status: 0 after a quote, 1 after a failure (also sent to the system log).\n";
+    "Failures go to the system log (journalctl -t velmora) and to --log's FILE.\n"
+    "Exit status: 0 after a quote, 1 after a failure.\n";
 
 [[noreturn]] void usage_error(std::string_view problem, std::string_view detail = {}) {
-    fail({"velmora: ", problem, detail, " (see velmora --help)\n"});
+    failure_log::fail({"velmora: ", problem, detail, " (see velmora --help)\n"});
 }
 
 // SECONDS as a plain decimal number; false for anything else, or for more seconds than a wait
@@ -59,11 +57,13 @@ bool read_seconds(const char* text, std::int32_t& seconds) {
 
 }  // namespace
 
-void parse_door_options(int argc, char** argv) {
-    enum { utf8 = 1, idle, help, version };
+DoorOptions parse_door_options(int argc, char** argv) {
+    DoorOptions door_options{false, default_idle_seconds, nullptr};
+    enum { utf8 = 1, idle, log_file, version, help = 'h' };
     static const option long_options[] = {
         {"utf8", no_argument, nullptr, utf8},
         {"idle", required_argument, nullptr, idle},
+        {"log", required_argument, nullptr, log_file},
         {"help", no_argument, nullptr, help},
         {"version", no_argument, nullptr, version},
         {nullptr, 0, nullptr, 0},
@@ -71,7 +71,7 @@ void parse_door_options(int argc, char** argv) {
     // "+": stop at the caller file, so that what follows it is left alone; ":": no messages
     // from getopt, which would go to standard error.
     opterr = 0;
-    for (int choice; (choice = ::getopt_long(argc, argv, "+:", long_options, nullptr)) != -1;) {
+    for (int choice; (choice = ::getopt_long(argc, argv, "+:h", long_options, nullptr)) != -1;) {
         switch (choice) {
         case utf8:
             door_options.utf8 = true;
@@ -80,11 +80,14 @@ void parse_door_options(int argc, char** argv) {
             if (!read_seconds(optarg, door_options.idle_seconds))
                 usage_error("--idle needs a whole number of seconds, not ", optarg);
             break;
+        case log_file:
+            failure_log::also_log_to(optarg);
+            break;
         case help:
             output::print(help_text);
             std::exit(0);
         case version:
-            output::print(version_text);
+            output::print({"velmora (Velmora) ", velmora_version, "\n"});
             std::exit(0);
         case ':':
             usage_error(argv[optind - 1], " needs a value");
@@ -98,15 +101,16 @@ void parse_door_options(int argc, char** argv) {
     if (optind >= argc) usage_error("no caller file given");
     door_options.caller_file = argv[optind];
     failure_log::identify("velmora", door_options.caller_file);
+    return door_options;
 }
 
-std::int64_t idle_deadline() {
-    if (door_options.idle_seconds == 0) return INT64_MAX;
-    return console::monotonic_ms() + std::int64_t{door_options.idle_seconds} * 1000;
+std::int64_t idle_deadline(std::int32_t idle_seconds) {
+    if (idle_seconds == 0) return INT64_MAX;
+    return console::monotonic_ms() + std::int64_t{idle_seconds} * 1000;
 }
 
-bool wait_for_key_or_idle_limit() {
-    const std::int64_t deadline = idle_deadline();
+bool wait_for_key_or_idle_limit(std::int32_t idle_seconds) {
+    const std::int64_t deadline = idle_deadline(idle_seconds);
     for (;;) {
         if (deadline == INT64_MAX) return console::key_waiting(-1);
         const std::int64_t left = deadline - console::monotonic_ms();

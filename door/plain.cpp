@@ -4,11 +4,11 @@
 #include "common/cp437.hpp"
 #include "common/output.hpp"
 #include "common/terminal.hpp"
+#include "common/version.hpp"
 #include "door/displays.hpp"
 #include "door/key_prompt.hpp"
 #include "door/quote.hpp"
 #include "door/shift.hpp"
-#include "door/startup.hpp"
 #include "door/time_date.hpp"
 
 using namespace cp437::literals;
@@ -131,6 +131,8 @@ static_assert(banner1_first.size == 252 && banner1_second.size == 107);
 static_assert(banner2_first.size == 108 && banner2_second.size == 157 && banner2_third.size == 107);
 static_assert(banner3_first.size == 59 && banner3_second.size == 69 && banner3_third.size == 63);
 static_assert(banner4.size == 403);
+// The banners spell the version letter by letter, each in its own colour.
+static_assert(velmora_version == "4.0", "draw the new version into the banners");
 
 // The strings of each banner, printed in order; banner 4 stands for two of the six draws.
 struct Banner {
@@ -148,24 +150,25 @@ constexpr int banner_count = sizeof banners / sizeof banners[0];
 
 }  // namespace
 
-void show_plain() {
+void show_plain(const Logon& logon) {
     generator::seed_from_clock();
     const Banner& banner = banners[generator::rand() % banner_count];
-    if (display_options.clear_before) terminal::clear_screen();
+    if (logon.settings.clear_before) terminal::clear_screen();
     for (std::string_view string : banner.strings)
         if (!string.empty()) output::print(string);
-    print_quote_block(quote);
+    print_quote_block(logon);
 }
 
-void print_quote_block(const char* text) {
-    output::print({display_cues.odd_hour ? "\n\e[33m" : "\n\e[0;36m", caller_name,
+void print_quote_block(const Logon& logon) {
+    const DisplayOptions& settings = logon.settings;
+    output::print({logon.cues.odd_hour ? "\n\e[33m" : "\n\e[0;36m", logon.caller_name,
                    "'s quote for this logon is, \n"});
-    if (display_options.color_shift)
-        print_shifted(text, display_cues.short_name ? short_name_scheme : long_name_scheme);
+    if (settings.color_shift)
+        print_shifted(logon.quote, logon.cues.short_name ? short_name_scheme : long_name_scheme);
     else
-        output::print({"\e[0;36m", text});
-    if (display_options.time_date) show_time_date();
-    if (display_options.pause_after) wait_key_animated();
+        output::print({"\e[0;36m", logon.quote});
+    if (settings.time_date) show_time_date(logon);
+    if (settings.pause_after) wait_key_animated(logon.door_options.idle_seconds);
     terminal::reset_attributes();
     std::exit(0);
 }

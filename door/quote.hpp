@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/data_files.hpp"
+
 // The random number generator: the srand/rand interface over a fixed 32-bit linear congruential
 // arithmetic, so that a given clock second always picks the same quote.
 namespace generator {
@@ -14,13 +16,8 @@ std::int16_t rand();  // 0 to 32767
 void seed_from_clock();
 }  // namespace generator
 
-inline constexpr std::size_t window_size = 4096;
-inline constexpr char quote_mark = '#';
-
-// The bytes read from the data file; the last byte stays zero and ends every search in it.
-extern char quote_window[window_size + 1];
-// The chosen quote, a NUL-terminated text inside quote_window.
-extern const char* quote;
+using data_files::quote_mark;
+using data_files::window_size;
 
 // The byte offset that draws r1 and r2 select in a file of the given length.
 std::int64_t quote_position(int r1, int r2, std::int64_t length);
@@ -34,8 +31,9 @@ long fill_window(int file, std::int64_t position, char* window);
 // which becomes NUL. Null when the window holds fewer than two marks.
 char* take_quote(char* window);
 
-// Picks a data file and a quote, or ends the door with a message.
-void choose_quote();
+// Picks one of file_count data files and a quote in it, read into quote_window (all zero), or
+// ends the door with a message. The quote is a NUL-terminated text inside quote_window.
+const char* choose_quote(std::int16_t file_count, char (&quote_window)[window_size + 1]);
 
 // The number of line feeds in the quote.
-std::int16_t count_lines();
+std::int16_t count_lines(const char* quote);

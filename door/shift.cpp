@@ -48,6 +48,9 @@ void print_shifted(const char* text, ColorScheme scheme) {
         if (scan::is_digit(byte)) append_classed(row.digit, text[at]);
         if (is_punctuation(byte)) append_classed(row.punctuation, text[at]);
         if (is_upper(byte)) append_classed(row.upper, text[at]);
+        // Accented letters and glyphs of code page 437: no class of their own, so they show
+        // in the colours in force, as a blank does, rather than lose a letter of the quote.
+        if (byte >= 0x80) output::append(text[at]);
     }
     output::end_print();
 }

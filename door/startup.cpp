@@ -1,31 +1,25 @@
 #include "door/startup.hpp"
 
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
 
 #include "common/failure_log.hpp"
-#include "common/output.hpp"
 #include "door/drop_file.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 
-DisplayOptions display_options;
-char caller_name[caller_name_size];
-DisplayCues display_cues;
-
-void fail(std::initializer_list<std::string_view> message) {
-    failure_log::report(message);
-    output::print(message);
-    std::exit(1);
-}
-
-void load_config() {
+DisplayOptions load_config() {
     const int file = files::open_regular(config_file_name);
-    if (file < 0) fail({"\n\aRun SETUP again. Initalization failed.\n"});
-    read_options(file, display_options);
+    if (file < 0) {
+        const char* reason = files::failure_reason(file, errno);
+        failure_log::fail({"\n\aRun SETUP again. Initalization failed.\n"}, reason);
+    }
+    DisplayOptions settings{};
+    read_options(file, settings);
     ::close(file);
+    return settings;
 }
 
 namespace {
@@ -35,20 +29,28 @@ char to_lower(char byte) { return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' 
 
 }  // namespace
 
-void read_caller_file(const char* path) {
+void read_caller_file(const char* path, char (&caller_name)[caller_name_size]) {
     const int file = files::open_regular(path);
-    if (file < 0 || !drop_file::read_name(file, drop_file::layout_for(path), caller_name))
-        fail({"\n\aError - Can't read ", path, "\n"});
+    if (file < 0) {
+        const char* reason = files::failure_reason(file, errno);
+        failure_log::fail({"\n\aError - Can't read ", path, "\n"}, reason);
+    }
+    if (!drop_file::read_name(file, drop_file::layout_for(path), caller_name)) {
+        const char* reason = files::failure_reason(-1, errno);
+        failure_log::fail({"\n\aError - Can't read ", path, "\n"}, reason);
+    }
     ::close(file);
 }
 
-void derive_cues() {
-    display_cues.short_name = std::strlen(caller_name) <= 5;
+DisplayCues derive_cues(const char* caller_name) {
+    DisplayCues cues{};
+    cues.short_name = std::strlen(caller_name) <= 5;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
-    display_cues.odd_hour = local.tm_hour % 2 != 0;
-    display_cues.scroll_lock_off = !console::scroll_lock_on();
+    cues.odd_hour = local.tm_hour % 2 != 0;
+    cues.scroll_lock_off = !console::scroll_lock_on();
+    return cues;
 }
 
 void capitalize_name(char* name) {

@@ -2,9 +2,9 @@
 
 #include "common/cp437.hpp"
 #include "common/output.hpp"
+#include "common/screen_layout.hpp"
 #include "common/terminal.hpp"
 #include "door/quote.hpp"
-#include "door/startup.hpp"
 
 using namespace cp437::literals;
 
@@ -40,23 +40,24 @@ ClockTexts clock_texts(const std::tm& local) {
     return texts;
 }
 
-void show_time_date() {
+void show_time_date(const Logon& logon) {
     // Date and time come from one reading of the clock, so they can't straddle midnight.
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     ::localtime_r(&now, &local);
     const ClockTexts texts = clock_texts(local);
 
-    if (display_options.fancy) {
-        const std::int16_t n = count_lines();
-        terminal::goto_xy(1, n + 6);
+    if (logon.settings.fancy) {
+        namespace rows = screen_layout::fancy;
+        const std::int16_t n = count_lines(logon.quote);
+        terminal::goto_xy(1, rows::panel_top_row(n));
         output::print(fancy_top);
-        terminal::goto_xy(1, n + 7);
+        terminal::goto_xy(1, rows::panel_middle_row(n));
         output::print(fancy_middle);
-        output::print(fancy_bottom);
-        terminal::goto_xy(8, n + 7);
+        output::print(fancy_bottom);  // on panel_bottom_row, after the middle row's line feed
+        terminal::goto_xy(8, rows::panel_middle_row(n));
         output::print({"\e[0;1;34m", texts.time});
-        terminal::goto_xy(23, n + 7);
+        terminal::goto_xy(23, rows::panel_middle_row(n));
         output::print({"\e[0;1;34m", texts.date});
     } else {
         output::print({plain_time_before, texts.time, plain_time_after});

@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "door/logon.hpp"
+
 // HH:MM:SS and MM/DD/YY, each field two digits (the year keeps its last two).
 struct ClockTexts {
     char time[9];
@@ -12,5 +14,6 @@ struct ClockTexts {
 
 ClockTexts clock_texts(const std::tm& local);
 
-// Draws the panel in the layout that the fancy setting selects.
-void show_time_date();
+// Draws the panel in the layout that the fancy setting selects; the fancy one at the rows that
+// follow from the quote's line feeds.
+void show_time_date(const Logon& logon);

@@ -1,6 +1,7 @@
 // The caller-file reader against a naive one: the layout picked from the base name by plain
-// string comparison, the file cut at Ctrl-Z, every CR removed, split at LF into lines, the
-// layout's lines picked and joined, the name cut at 49 bytes.
+// string comparison, the file cut at Ctrl-Z, every CR removed, split at LF into lines, every
+// other control byte and DEL removed from the lines, the layout's lines picked and joined, the
+// name cut at 49 bytes.
 //
 // Input: a first byte below 8 picks one of the paths below and the rest is the file; otherwise
 // the path runs up to the first NUL and the file follows it.
@@ -42,6 +43,11 @@ Lines reference_layout(std::string_view path) {
 std::string reference_name(std::string_view file, const Lines& layout) {
     std::string text(file.substr(0, file.find('\x1A')));
     std::erase(text, '\r');
+    // A name is shown, never obeyed: no byte of it may steer the terminal.
+    std::erase_if(text, [](char byte) {
+        const unsigned char code = static_cast<unsigned char>(byte);
+        return (code < 0x20 && code != '\n') || code == 0x7F;
+    });
     std::vector<std::string> lines(1);
     for (char byte : text) {
         if (byte == '\n')
@@ -83,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check_equal(layout.fallback_line, expected_layout.fallback, "the fallback line");
     fuzz::check_equal(layout.joined_line, expected_layout.joined, "the joined line");
 
-    // Cut at the first NUL on both sides, as the door reads the name as a C string.
-    const std::string expected = reference_name(file, expected_layout).c_str();
+    // NULs are dropped with the other control bytes, so the name holds none.
+    const std::string expected = reference_name(file, expected_layout);
+    fuzz::check(expected.find('\0') == expected.npos, "a NUL in the reference name");
 
     // Through a descriptor, as the door reads it.
     char name[drop_file::longest_name + 1];

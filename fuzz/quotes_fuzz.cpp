@@ -6,7 +6,7 @@
 // give the same findings, quote by quote and line by line:
 //   - as the model: the door's own window and mark search run from every position, and a walk
 //     over the ring, quote by quote and line by line;
-//   - fed whole and fed in blocks of any size, with and without wide vectors.
+//   - fed whole, in blocks cut where the bytes say, and one byte at a time.
 // The same bytes as a fortune file must import into a data file without any fault.
 
 #include <algorithm>
@@ -144,14 +144,14 @@ bool utf8_at(const unsigned char* bytes, std::size_t size, std::size_t at, std::
 }
 
 // Columns of one display line: with colour shifting off (tab stops; CR and controls none) and
-// on (printable ASCII and white space one each, nothing else).
+// on (printable ASCII, white space and CP437 glyphs one each, controls none).
 std::int64_t columns(const std::vector<unsigned char>& line) {
     std::int64_t off = 0, on = 0;
     for (unsigned char byte : line) {
         if (byte == '\t') off = (off / 8 + 1) * 8;
         else if (byte >= 0x20 && byte != 0x7F) ++off;
-        if ((byte >= 0x20 && byte <= 0x7E) || byte == '\t' || byte == '\v' || byte == '\f' ||
-            byte == '\r')
+        if ((byte >= 0x20 && byte <= 0x7E) || byte >= 0x80 || byte == '\t' || byte == '\v' ||
+            byte == '\f' || byte == '\r')
             ++on;
     }
     return std::max(off, on);
@@ -293,11 +293,13 @@ void no_line_fault(void*, const LineFinding& finding) {
 
 void no_quote_fault(void*, const QuoteRecord&) { check(false); }
 
-void import_passes_check(const std::uint8_t* data, std::size_t size, bool rot13) {
+// from: the charset the bytes are read in; null for UTF-8.
+void import_passes_check(const std::uint8_t* data, std::size_t size, bool rot13,
+                         const char* from) {
     std::vector<unsigned char> out;
     quotes::ImportCounts counts;
     {
-        quotes::Importer importer(rot13, {&out, append, nullptr});
+        quotes::Importer importer(rot13, {&out, append, nullptr}, from);
         if (!importer.ready()) return;
         const std::size_t half = size / 2;
         importer.feed(data, half);
@@ -310,11 +312,14 @@ void import_passes_check(const std::uint8_t* data, std::size_t size, bool rot13)
         return;
     }
     quotes::ScanSettings settings;
-    settings.max_line_feeds = quotes::max_line_feeds(true, true);
+    settings.max_line_feeds = screen_layout::fancy::max_line_feeds(true, true);
     quotes::DataScanner scanner(settings, {nullptr, no_line_fault, no_quote_fault});
     scanner.feed(out.data(), out.size());
     const quotes::ScanTotals totals = scanner.finish();
     check(totals.marks == counts.kept && totals.failing == 0);
+    // The no-break space imports as a blank, and every stand-in counted is in the file.
+    check(std::count(out.begin(), out.end(), 0xFF) == 0);
+    check(std::count(out.begin(), out.end(), '?') >= counts.no_glyph + counts.undecodable);
 }
 
 }  // namespace
@@ -337,9 +342,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at < file.size(); ++at)
         if (file[at] % 7 == 0 && (cuts.empty() || at > cuts.back())) cuts.push_back(at);
     same(whole, scan(file, settings, cuts));
-    settings.wide_vectors = !settings.wide_vectors;
-    same(whole, scan(file, settings, {}));
+    std::vector<std::size_t> every_byte(file.size());
+    for (std::size_t at = 0; at < file.size(); ++at) every_byte[at] = at;
+    same(whole, scan(file, settings, every_byte));
 
-    import_passes_check(data + 1, size - 1, data[0] & 0x80);
+    import_passes_check(data + 1, size - 1, data[0] & 0x80, nullptr);
+    import_passes_check(data + 1, size - 1, data[0] & 0x80, "ISO-8859-1");
     return 0;
 }

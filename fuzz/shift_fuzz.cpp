@@ -1,7 +1,7 @@
 // print_shifted against a reference encoder of the colour table, on the bytes that reach
 // standard output (a memory file here): one SGR and the byte for each letter, digit and mark,
-// a blank for white space and CR LF after a line feed's blank, nothing for other bytes, and
-// nothing at all for a scheme outside 0 to 4.
+// a blank for white space and CR LF after a line feed's blank, each byte from 0x80 up as it is
+// with no SGR, nothing for control bytes and DEL, and nothing at all for a scheme outside 0 to 4.
 //
 // Input: a first byte below 0xF0 picks scheme (byte % 5); otherwise the next two bytes are the
 // scheme, in or out of range. The rest up to a NUL is the text.
@@ -50,6 +50,8 @@ std::string reference_encoding(std::string_view text, int scheme) {
             bytes += row.upper + std::string(1, byte);
         } else if (code >= 0x21 && code <= 0x7E) {
             bytes += row.punctuation + std::string(1, byte);
+        } else if (code >= 0x80) {
+            bytes += byte;
         }
     }
     return bytes;

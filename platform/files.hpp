@@ -18,6 +18,10 @@ inline constexpr int not_regular = -2;
 // ever. The descriptor that comes back blocks on reads as usual.
 int open_regular(const char* path);
 
+// Opens path for reading, whatever it is: for input the user names on purpose, where a FIFO or
+// a process substitution (<(zcat file.gz)) is what they mean. -1 with errno on failure.
+int open_input(const char* path);
+
 // Whether the open descriptor is a regular file.
 bool is_regular(int descriptor);
 

@@ -36,7 +36,9 @@ bool exit_cleanup_registered = false;
 bool add(const char* name) {
     for (int slot = 0; slot < capacity; ++slot) {
         if (live[slot]) continue;
-        std::strncpy(names[slot], name, sizeof names[slot] - 1);
+        const std::size_t length = std::min(std::strlen(name), sizeof names[slot] - 1);
+        std::memcpy(names[slot], name, length);
+        names[slot][length] = '\0';
         owner = ::getpid();
         live[slot] = 1;
         if (!exit_cleanup_registered) exit_cleanup_registered = std::atexit(remove_all) == 0;
@@ -75,6 +77,13 @@ int open_regular(const char* path) {
         errno = saved;
         return regular ? -1 : not_regular;
     }
+    return file;
+}
+
+int open_input(const char* path) {
+    int file;
+    do file = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    while (file < 0 && errno == EINTR);
     return file;
 }
 

@@ -6,17 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/config.hpp"
-#include "door/quote.hpp"
+#include "common/data_files.hpp"
+#include "common/screen_layout.hpp"
 #include "platform/files.hpp"
-#include "quotes/layout.hpp"
-#include "quotes/reader.hpp"
+#include "platform/io.hpp"
 #include "quotes/scanner.hpp"
 
 namespace quotes {
@@ -24,20 +21,27 @@ namespace {
 
 enum class Severity { error, warning, note };
 
-// Where findings go.
-Writer* output = nullptr;
-// The door directory as given, with a slash, put before every file name; empty for the current
-// directory.
-char prefix[PATH_MAX];
-std::size_t prefix_size = 0;
-// The settings the door will read.
-DisplayOptions options{};
-// Errors and warnings written so far.
-int errors = 0, warnings = 0;
-// Data files checked, quotes in them, and the share of all logons that fail.
-int data_files = 0;
-std::int64_t quote_count = 0;
-double failing_share = 0;
+// One run of check: where its findings go, the settings the door will read, and what has been
+// counted so far.
+struct Run {
+    explicit Run(Writer& writer) : out(writer) {}
+
+    Writer& out;
+    // The door directory as given, with a slash, put before every file name; empty for the
+    // current directory.
+    char prefix[PATH_MAX] = {};
+    std::size_t prefix_size = 0;
+    DisplayOptions options{};
+    // Errors and warnings written so far.
+    int errors = 0, warnings = 0;
+    // Data files checked, quotes in them, and the share of all logons that fail.
+    int data_files = 0;
+    std::int64_t quote_count = 0;
+    double failing_share = 0;
+};
+
+// The bytes of a data file, read in turn into this one block.
+unsigned char block[1 << 16];
 
 // prefix followed by name, NUL-terminated, for open(2) and for the findings.
 struct Path {
@@ -45,20 +49,21 @@ struct Path {
     std::string_view view() const { return text; }
 };
 
-Path path_of(std::string_view name) {
+Path path_of(const Run& run, std::string_view name) {
     Path path{};
-    std::memcpy(path.text, prefix, prefix_size);
-    name.copy(path.text + prefix_size, std::min(name.size(), sizeof path.text - prefix_size - 1));
+    std::memcpy(path.text, run.prefix, run.prefix_size);
+    name.copy(path.text + run.prefix_size,
+              std::min(name.size(), sizeof path.text - run.prefix_size - 1));
     return path;
 }
 
 // "NAME:LINE: error: ", or without the line when it is 0.
-void begin(std::string_view name, std::int64_t line, Severity severity) {
-    output->put(name);
-    if (line > 0) output->put(':').number(line);
-    if (severity == Severity::error) ++errors, output->put(": error: ");
-    if (severity == Severity::warning) ++warnings, output->put(": warning: ");
-    if (severity == Severity::note) output->put(": note: ");
+void begin(Run& run, std::string_view name, std::int64_t line, Severity severity) {
+    run.out.put(name);
+    if (line > 0) run.out.put(':').number(line);
+    if (severity == Severity::error) ++run.errors, run.out.put(": error: ");
+    if (severity == Severity::warning) ++run.warnings, run.out.put(": warning: ");
+    if (severity == Severity::note) run.out.put(": note: ");
 }
 
 // A share of logons as a percentage: three significant digits, at least one decimal.
@@ -84,9 +89,9 @@ constexpr std::string_view control_names[] = {
     "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",
 };
 
-void put_hex(unsigned value) {
+void put_hex(Writer& out, unsigned value) {
     constexpr char digits[] = "0123456789ABCDEF";
-    output->put(digits[value >> 4 & 0xF]).put(digits[value & 0xF]);
+    out.put(digits[value >> 4 & 0xF]).put(digits[value & 0xF]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -94,6 +99,7 @@ void put_hex(unsigned value) {
 
 // What the scan of one data file reports into.
 struct FileReport {
+    Run* run;
     std::string_view name;
     double share;        // of all logons that pick this file
     std::int64_t length;
@@ -109,199 +115,207 @@ struct FileReport {
 
 void report_line(void* context, const LineFinding& finding) {
     const FileReport& file = *static_cast<FileReport*>(context);
+    Run& run = *file.run;
+    Writer& out = run.out;
     switch (finding.fault) {
     case LineFault::wide:
-        begin(file.name, finding.line, file.layout);
-        output->put("line is ").number(finding.value).put(" columns wide; at most ");
-        output->number(max_columns).put(" fit\n");
+        begin(run, file.name, finding.line, file.layout);
+        out.put("line is ").number(finding.value).put(" columns wide; at most ");
+        out.number(screen_layout::max_columns).put(" fit\n");
         break;
     case LineFault::tab:
-        begin(file.name, finding.line, Severity::warning);
-        output->put("tab; colour shifting shows it as one blank, and without it the terminal "
-                    "moves to the next 8-column stop\n");
+        begin(run, file.name, finding.line, Severity::warning);
+        out.put("tab; colour shifting shows it as one blank, and without it the terminal moves "
+                "to the next 8-column stop\n");
         break;
     case LineFault::escape:
-        begin(file.name, finding.line, Severity::error);
-        output->put("ESC byte; a control sequence in a quote can change the caller's terminal\n");
+        begin(run, file.name, finding.line, Severity::error);
+        out.put("ESC byte; a control sequence in a quote can change the caller's terminal\n");
         break;
     case LineFault::nul:
-        begin(file.name, finding.line, Severity::error);
-        output->put("NUL byte; the door's search for the quote's marks stops there, and logons "
-                    "that reach it fail\n");
+        begin(run, file.name, finding.line, Severity::error);
+        out.put("NUL byte; the door's search for the quote's marks stops there, and logons that "
+                "reach it fail\n");
         break;
     case LineFault::control: {
         const auto byte = static_cast<unsigned>(finding.value);
-        begin(file.name, finding.line, Severity::warning);
-        output->put("control byte 0x");
-        put_hex(byte);
-        output->put(" (").put(byte < 0x20 ? control_names[byte] : "DEL");
-        output->put("); the caller's terminal acts on it instead of showing it\n");
+        begin(run, file.name, finding.line, Severity::warning);
+        out.put("control byte 0x");
+        put_hex(out, byte);
+        out.put(" (").put(byte < 0x20 ? control_names[byte] : "DEL");
+        out.put("); the caller's terminal acts on it instead of showing it\n");
         break;
     }
     case LineFault::utf8:
-        begin(file.name, finding.line, Severity::warning);
-        output->put("bytes");
+        begin(run, file.name, finding.line, Severity::warning);
+        out.put("bytes");
         for (int at = 0; at < finding.byte_count; ++at) {
-            output->put(' ');
-            put_hex(finding.bytes[at]);
+            out.put(' ');
+            put_hex(out, finding.bytes[at]);
         }
-        output->put(" look like UTF-8; the file is probably not CP437, and callers see ");
-        output->number(finding.byte_count).put(" glyphs for that letter\n");
+        out.put(" look like UTF-8; the file is probably not CP437, and callers see ");
+        out.number(finding.byte_count).put(" glyphs for that letter\n");
         break;
     }
 }
 
 void report_quote(void* context, const QuoteRecord& quote) {
-    FileReport& file = *static_cast<FileReport*>(context);
+    const FileReport& file = *static_cast<FileReport*>(context);
+    Run& run = *file.run;
+    Writer& out = run.out;
+    if (quote.length == 0) {
+        // The door shows a blank screen where the quote should be.
+        begin(run, file.name, quote.line, quote.shown > 0 ? Severity::error : Severity::warning);
+        out.put("empty quote; ");
+        if (quote.shown > 0)
+            out.put(percent(file.logons(quote.shown))).put(" of logons show nothing\n");
+        else
+            out.put("no logon shows it\n");
+    }
     if (quote.line_feeds > file.line_feed_limit) {
-        begin(file.name, quote.line, file.layout);
-        output->put("quote has ").number(quote.line_feeds).put(" line feeds; the fancy display");
-        output->put(" fits at most ").number(file.line_feed_limit).put(" on ");
-        output->number(screen_rows).put(" rows (key prompt ");
-        output->put(options.pause_after ? "on)\n" : "off)\n");
+        begin(run, file.name, quote.line, file.layout);
+        out.put("quote has ").number(quote.line_feeds).put(" line feeds; the fancy display");
+        out.put(" fits at most ").number(file.line_feed_limit).put(" on ");
+        out.number(screen_layout::screen_rows).put(" rows (key prompt ");
+        out.put(run.options.pause_after ? "on)\n" : "off)\n");
     }
     if (quote.length > 0 && !quote.ends_with_line_end) {
-        begin(file.name, quote.line, file.layout);
-        output->put("quote does not end with a line end; its last line and the caller box's top "
-                    "border share a row\n");
+        begin(run, file.name, quote.line, file.layout);
+        out.put("quote does not end with a line end; its last line and the caller box's top "
+                "border share a row\n");
     }
     if (quote.window_fails > 0) {
-        begin(file.name, quote.line, Severity::error);
+        begin(run, file.name, quote.line, Severity::error);
         const std::int64_t with_marks = quote.picks + quote.length + 1;
-        output->put("this quote and the one before it take ").number(with_marks);
-        output->put(" bytes with their marks, more than the door's ").number(window_size);
-        output->put("-byte window: ").put(percent(file.logons(quote.window_fails)));
-        output->put(" of logons fail\n");
+        out.put("this quote and the one before it take ").number(with_marks);
+        out.put(" bytes with their marks, more than the door's ");
+        out.number(static_cast<std::int64_t>(data_files::window_size));
+        out.put("-byte window: ").put(percent(file.logons(quote.window_fails)));
+        out.put(" of logons fail\n");
     }
 }
 
 // The marks, the chances and the file's share, once the scan has seen every byte.
-void report_totals(const FileReport& file, const ScanTotals& totals) {
+void report_totals(Run& run, const FileReport& file, const ScanTotals& totals) {
+    Writer& out = run.out;
     if (totals.marks == 0) {
-        begin(file.name, 0, Severity::error);
-        output->put("no # mark; the door shows the text between two marks: ");
-        output->put(percent(file.logons(totals.failing))).put(" of logons fail\n");
+        begin(run, file.name, 0, Severity::error);
+        out.put("no # mark; the door shows the text between two marks: ");
+        out.put(percent(file.logons(totals.failing))).put(" of logons fail\n");
     } else if (totals.marks == 1) {
         const bool some_fail = totals.failing > 0;
-        begin(file.name, totals.mark_line, some_fail ? Severity::error : Severity::warning);
-        output->put("the only # mark; the door shows the text between two marks: ");
+        begin(run, file.name, totals.mark_line, some_fail ? Severity::error : Severity::warning);
+        out.put("the only # mark; the door shows the text between two marks: ");
         if (some_fail)
-            output->put(percent(file.logons(totals.failing))).put(" of logons fail\n");
+            out.put(percent(file.logons(totals.failing))).put(" of logons fail\n");
         else
-            output->put("it finds one only while its window holds the whole file twice\n");
+            out.put("it finds one only while its window holds the whole file twice\n");
     } else {
         const QuoteRecord& most = totals.most;
         const QuoteRecord& least = totals.least;
-        begin(file.name, most.line, Severity::note);
-        output->put("most likely quote: ").put(percent(file.logons(most.shown)));
-        output->put(" of logons\n");
-        begin(file.name, least.line, Severity::note);
-        output->put("least likely quote: ");
+        begin(run, file.name, most.line, Severity::note);
+        out.put("most likely quote: ").put(percent(file.logons(most.shown)));
+        out.put(" of logons\n");
+        begin(run, file.name, least.line, Severity::note);
+        out.put("least likely quote: ");
         if (least.shown == 0) {
-            output->put("never shown\n");
+            out.put("never shown\n");
         } else {
             char ratio[32];
             std::snprintf(ratio, sizeof ratio, "%.1f",
                           static_cast<double>(most.shown) / static_cast<double>(least.shown));
-            output->put(percent(file.logons(least.shown))).put(" of logons; the most ");
-            output->put("likely one comes ").put(ratio).put(" times as often\n");
+            out.put(percent(file.logons(least.shown))).put(" of logons; the most ");
+            out.put("likely one comes ").put(ratio).put(" times as often\n");
         }
     }
-    if (totals.bytes > reachable_bytes) {
-        begin(file.name, 0, Severity::note);
-        output->put("the door's positions reach only its first ").number(reachable_bytes);
-        output->put(" bytes; these chances count every byte\n");
+    if (totals.bytes > data_files::reachable_bytes) {
+        begin(run, file.name, 0, Severity::note);
+        out.put("the door's positions reach only its first ").number(data_files::reachable_bytes);
+        out.put(" bytes; these chances count every byte\n");
     }
-    begin(file.name, 0, Severity::note);
-    output->number(totals.quotes).put(totals.quotes == 1 ? " quote in " : " quotes in ");
-    output->number(totals.bytes).put(" bytes, picked at ").put(percent(file.share));
-    output->put(" of logons");
+    begin(run, file.name, 0, Severity::note);
+    out.number(totals.quotes).put(totals.quotes == 1 ? " quote in " : " quotes in ");
+    out.number(totals.bytes).put(" bytes, picked at ").put(percent(file.share));
+    out.put(" of logons");
     if (totals.failing > 0)
-        output->put("; ").put(percent(file.logons(totals.failing))).put(" of logons fail on it");
-    output->put('\n');
+        out.put("; ").put(percent(file.logons(totals.failing))).put(" of logons fail on it");
+    out.put('\n');
 }
 
 // Why a data file the door picks gives it nothing to show.
-void report_unusable(std::string_view name, double share, std::string_view reason) {
-    begin(name, 0, Severity::error);
-    output->put(reason).put("; the door picks it at ").put(percent(share));
-    output->put(" of logons, and they fail\n");
-    failing_share += share;
+void report_unusable(Run& run, std::string_view name, double share, std::string_view reason) {
+    begin(run, name, 0, Severity::error);
+    run.out.put(reason).put("; the door picks it at ").put(percent(share));
+    run.out.put(" of logons, and they fail\n");
+    run.failing_share += share;
 }
 
-void check_data_file(int number, int count) {
-    char name[sizeof "VELMORA.-32768"];
-    std::snprintf(name, sizeof name, "VELMORA.%d", number);
-    const Path path = path_of(name);
-    const double share = double(draws_picking(number, count)) / generator_draws;
-    ++data_files;
+void check_data_file(Run& run, int number, int count) {
+    const Path path = path_of(run, data_files::FileName(number));
+    const double share =
+        double(data_files::draws_picking(number, count)) / data_files::generator_draws;
+    ++run.data_files;
 
     const int file = files::open_regular(path.text);
-    if (file == files::not_regular) {
-        report_unusable(path.view(), share, "not a regular file");
-        return;
-    }
     if (file < 0) {
-        report_unusable(path.view(), share, errno == ENOENT ? "missing" : std::strerror(errno));
+        const int error = errno;
+        report_unusable(run, path.view(), share,
+                        file == -1 && error == ENOENT ? "missing"
+                                                      : files::failure_reason(file, error));
         return;
     }
-    struct stat status;
-    if (::fstat(file, &status) != 0) {
-        report_unusable(path.view(), share, std::strerror(errno));
+    const std::int64_t length = files::size_of(file);
+    if (length < 0) {
+        report_unusable(run, path.view(), share, files::failure_reason(-1, errno));
         ::close(file);
         return;
     }
-    if (status.st_size == 0) {
-        report_unusable(path.view(), share, "empty");
+    if (length == 0) {
+        report_unusable(run, path.view(), share, "empty");
         ::close(file);
         return;
     }
-    ::posix_fadvise(file, 0, 0, POSIX_FADV_SEQUENTIAL);
 
     FileReport report{};
+    report.run = &run;
     report.name = path.view();
     report.share = share;
-    report.length = status.st_size;
-    report.layout = options.fancy ? Severity::error : Severity::warning;
-    report.line_feed_limit = max_line_feeds(options.time_date, options.pause_after);
+    report.length = length;
+    report.layout = run.options.fancy ? Severity::error : Severity::warning;
+    report.line_feed_limit =
+        screen_layout::fancy::max_line_feeds(run.options.time_date, run.options.pause_after);
     ScanSettings settings;
-    settings.window = window_size;
-    settings.max_columns = max_columns;
+    settings.window = data_files::window_size;
+    settings.max_columns = screen_layout::max_columns;
     settings.max_line_feeds = report.line_feed_limit;
     DataScanner scanner(settings, {&report, report_line, report_quote});
-    {
-        BlockReader reader(file);
-        for (;;) {
-            const unsigned char* bytes = nullptr;
-            const ssize_t size = reader.next(bytes);
-            if (size < 0) {
-                begin(path.view(), 0, Severity::error);
-                output->put("cannot be read: ").put(std::strerror(reader.error())).put('\n');
-                ::close(file);
-                return;
-            }
-            if (size == 0) break;
-            scanner.feed(bytes, static_cast<std::size_t>(size));
+    for (;;) {
+        const ssize_t size = io::read_some(file, block, sizeof block);
+        if (size < 0) {
+            const int error = errno;
+            begin(run, path.view(), 0, Severity::error);
+            run.out.put("cannot be read: ").put(files::failure_reason(-1, error)).put('\n');
+            ::close(file);
+            return;
         }
+        if (size == 0) break;
+        scanner.feed(block, static_cast<std::size_t>(size));
     }
     ::close(file);
     // The length that was read is the one that counts, should the file have changed meanwhile.
     const ScanTotals totals = scanner.finish();
     report.length = totals.bytes;
-    report_totals(report, totals);
-    quote_count += totals.quotes;
-    failing_share += report.logons(totals.failing);
+    report_totals(run, report, totals);
+    run.quote_count += totals.quotes;
+    run.failing_share += report.logons(totals.failing);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The directory
 
-// The data files from this number on are never picked.
-int first_unused = 0;
-
 // The number in a name "VELMORA.<digits>", or -1.
 long data_file_number(const char* name) {
-    constexpr std::string_view stem = "VELMORA.";
+    const std::string_view stem = data_files::name_stem;
     if (std::strncmp(name, stem.data(), stem.size()) != 0) return -1;
     const char* digits = name + stem.size();
     if (*digits == '\0' || std::strlen(digits) > 9) return -1;
@@ -310,86 +324,155 @@ long data_file_number(const char* name) {
     return std::strtol(digits, nullptr, 10);
 }
 
-// A data file the door never opens: beyond the count, or with a name it never forms.
-int never_picked(const dirent* entry) {
-    const long number = data_file_number(entry->d_name);
-    if (number < 0) return 0;
-    const bool canonical = entry->d_name[8] != '0' || entry->d_name[9] == '\0';
-    return number >= first_unused || !canonical;
-}
-
-int by_number(const dirent** first, const dirent** second) {
-    const long a = data_file_number((*first)->d_name), b = data_file_number((*second)->d_name);
-    return a != b ? (a < b ? -1 : 1) : std::strcmp((*first)->d_name, (*second)->d_name);
-}
-
-void note_unused_files(const char* directory, int count) {
-    dirent** entries = nullptr;
-    const int found = ::scandir(directory ? directory : ".", &entries, never_picked, by_number);
-    for (int index = 0; index < found; ++index) {
-        const Path path = path_of(entries[index]->d_name);
-        begin(path.view(), 0, Severity::note);
-        output->put("never shown; file_count is ").number(count).put('\n');
-        std::free(entries[index]);
+// What a save that was cut short leaves: "VELMORA.INI." and six letters or digits.
+bool is_interrupted_save(const char* name) {
+    constexpr std::string_view settings = config_file_name;
+    constexpr std::size_t random_letters = 6;
+    if (std::strncmp(name, settings.data(), settings.size()) != 0) return false;
+    const char* tail = name + settings.size();
+    if (*tail++ != '.' || std::strlen(tail) != random_letters) return false;
+    for (const char* at = tail; *at; ++at) {
+        const bool letter = (*at >= 'a' && *at <= 'z') || (*at >= 'A' && *at <= 'Z');
+        if (!letter && (*at < '0' || *at > '9')) return false;
     }
-    std::free(entries);
+    return true;
 }
 
-void write_summary() {
-    output->number(data_files).put(data_files == 1 ? " data file, " : " data files, ");
-    output->number(quote_count).put(quote_count == 1 ? " quote: " : " quotes: ");
-    output->number(errors).put(errors == 1 ? " error, " : " errors, ");
-    output->number(warnings).put(warnings == 1 ? " warning" : " warnings");
-    if (failing_share > 0) output->put("; ").put(percent(failing_share)).put(" of logons fail");
-    output->put('\n');
+// The names in the door directory that get a line of their own, taken in batches in the order
+// they are reported: the data files by number, then the temporary files.
+struct Listing {
+    static constexpr int batch_size = 64;
+    using Name = char[24];  // fits "VELMORA.999999999" and "VELMORA.INI.XXXXXX"
+
+    int first_unused = -1;  // data files from this number on are never picked; -1: none noted
+    Name after = {};        // the last name of the batch before, empty before the first
+    Name names[batch_size] = {};
+    int count = 0;
+    bool more = false;      // names after this batch wait for the next
+};
+
+bool listed_before(const char* a, const char* b) {
+    const auto order = [](const char* name) {
+        const long number = data_file_number(name);
+        return number >= 0 ? number : LONG_MAX;
+    };
+    const long first = order(a), second = order(b);
+    return first != second ? first < second : std::strcmp(a, b) < 0;
+}
+
+// A data file the door never opens (beyond the count, or with a name it never forms), or the
+// remains of an interrupted save.
+bool gets_a_line(const Listing& listing, const char* name) {
+    if (is_interrupted_save(name)) return true;
+    const long number = data_file_number(name);
+    if (number < 0 || listing.first_unused < 0) return false;
+    const char* digits = name + data_files::name_stem.size();
+    const bool canonical = digits[0] != '0' || digits[1] == '\0';
+    return number >= listing.first_unused || !canonical;
+}
+
+// Keeps the name in the batch, in order, when it comes after the batch before.
+void take_name(void* context, const char* name) {
+    Listing& listing = *static_cast<Listing*>(context);
+    if (!gets_a_line(listing, name)) return;
+    if (listing.after[0] != '\0' && !listed_before(listing.after, name)) return;
+    int at = listing.count;
+    while (at > 0 && listed_before(name, listing.names[at - 1])) --at;
+    if (at == Listing::batch_size) {
+        listing.more = true;
+        return;
+    }
+    if (listing.count == Listing::batch_size) {
+        listing.more = true;
+        --listing.count;
+    }
+    std::memmove(listing.names + at + 1, listing.names + at,
+                 static_cast<std::size_t>(listing.count - at) * sizeof(Listing::Name));
+    std::strcpy(listing.names[at], name);
+    ++listing.count;
+}
+
+// first_unused: the data files from this number on are never picked, or -1 when the settings
+// could not be read.
+void report_directory(Run& run, const char* directory, int first_unused) {
+    Listing listing;
+    listing.first_unused = first_unused;
+    do {
+        listing.count = 0;
+        listing.more = false;
+        if (!files::for_each_name(directory, take_name, &listing)) return;
+        for (int index = 0; index < listing.count; ++index) {
+            const char* name = listing.names[index];
+            const Path path = path_of(run, name);
+            if (is_interrupted_save(name)) {
+                begin(run, path.view(), 0, Severity::warning);
+                run.out.put("stray temporary file of an interrupted save; remove it\n");
+            } else {
+                begin(run, path.view(), 0, Severity::note);
+                run.out.put("never shown; file_count is ").number(run.options.file_count);
+                run.out.put('\n');
+            }
+        }
+        if (listing.count > 0) std::strcpy(listing.after, listing.names[listing.count - 1]);
+    } while (listing.more);
+}
+
+void write_summary(Run& run) {
+    Writer& out = run.out;
+    out.number(run.data_files).put(run.data_files == 1 ? " data file, " : " data files, ");
+    out.number(run.quote_count).put(run.quote_count == 1 ? " quote: " : " quotes: ");
+    out.number(run.errors).put(run.errors == 1 ? " error, " : " errors, ");
+    out.number(run.warnings).put(run.warnings == 1 ? " warning" : " warnings");
+    if (run.failing_share > 0) out.put("; ").put(percent(run.failing_share)).put(" of logons fail");
+    out.put('\n');
 }
 
 }  // namespace
 
 int check_directory(const char* directory, Writer& out) {
-    output = &out;
-    prefix_size = 0;
+    Run run(out);
     if (directory) {
         const std::size_t length = std::strlen(directory);
-        if (length + 2 > sizeof prefix) {
+        if (length + 2 > sizeof run.prefix) {
             out.put("velmora-quotes: the directory name is too long\n");
             return 1;
         }
-        std::memcpy(prefix, directory, length);
-        prefix_size = length;
-        if (length == 0 || directory[length - 1] != '/') prefix[prefix_size++] = '/';
+        std::memcpy(run.prefix, directory, length);
+        run.prefix_size = length;
+        if (length == 0 || directory[length - 1] != '/') run.prefix[run.prefix_size++] = '/';
     }
 
-    const Path settings = path_of(config_file_name);
+    const Path settings = path_of(run, config_file_name);
     // A FIFO or a device must not hang the check, as it cannot hang the door.
     const int file = files::open_regular(settings.text);
+    int first_unused = -1;
     if (file < 0) {
-        begin(settings.view(), 0, Severity::error);
-        out.put("cannot be opened: ")
-            .put(file == files::not_regular ? "not a regular file" : std::strerror(errno));
+        const int error = errno;
+        begin(run, settings.view(), 0, Severity::error);
+        out.put("cannot be opened: ").put(files::failure_reason(file, error));
         out.put("; the door stops at every logon\n");
-        failing_share = 1;
+        run.failing_share = 1;
     } else {
-        read_options(file, options);
+        read_options(file, run.options);
         ::close(file);
-        const int count = options.file_count;
+        const int count = run.options.file_count;
         if (count == 0) {
-            begin(settings.view(), 0, Severity::error);
+            begin(run, settings.view(), 0, Severity::error);
             out.put("file_count is 0; the door has no data file to pick, and every logon fails\n");
-            failing_share = 1;
+            run.failing_share = 1;
         } else if (count < 0) {
-            begin(settings.view(), 0, Severity::warning);
+            begin(run, settings.view(), 0, Severity::warning);
             out.put("file_count is ").number(count).put("; the door takes it as ").number(-count);
             out.put(", but setup should hold a positive count\n");
         }
         const int files = count < 0 ? -count : count;
-        for (int number = 0; number < files; ++number) check_data_file(number, count);
+        for (int number = 0; number < files; ++number) check_data_file(run, number, count);
         first_unused = files;
-        note_unused_files(directory, count);
     }
-    write_summary();
+    report_directory(run, directory, first_unused);
+    write_summary(run);
     out.flush();
-    return errors > 0 ? 1 : 0;
+    return run.errors > 0 ? 1 : 0;
 }
 
 }  // namespace quotes

@@ -26,16 +26,112 @@ constexpr int continuation_bytes(unsigned char lead) {
 
 constexpr bool is_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
+constexpr char32_t not_a_character = 0xFFFFFFFF;
+
+// The character a whole UTF-8 sequence stands for, or not_a_character for a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate or what lies beyond Unicode.
+constexpr char32_t decode_utf8(const unsigned char* bytes, int size) {
+    if (continuation_bytes(bytes[0]) != size - 1 || size < 2) return not_a_character;
+    char32_t character = bytes[0] & (0x7F >> size);
+    for (int at = 1; at < size; ++at) {
+        if (!is_continuation(bytes[at])) return not_a_character;
+        character = character << 6 | (bytes[at] & 0x3F);
+    }
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (character < least[size] || character > 0x10FFFF) return not_a_character;
+    if (character >= 0xD800 && character <= 0xDFFF) return not_a_character;
+    return character;
+}
+constexpr unsigned char e_acute[] = {0xC3, 0xA9}, overlong_nul[] = {0xE0, 0x80, 0x80};
+static_assert(decode_utf8(e_acute, 2) == 0xE9);
+static_assert(decode_utf8(overlong_nul, 3) == not_a_character);
+
+// The no-break space and the other spaces of Unicode, which import as blanks. CP437 would keep
+// the no-break space as 0xFF, which colour shifting leaves out, running the words together.
+constexpr bool is_space(char32_t character) {
+    return character == 0xA0 || character == 0x1680 ||
+           (character >= 0x2000 && character <= 0x200A) || character == 0x202F ||
+           character == 0x205F || character == 0x3000;
+}
+
+// Characters that transliterate to a '?' of their own: any other '?' out of the conversion is
+// its stand-in for a character without a glyph.
+constexpr bool is_question_mark(char32_t character) {
+    return character == 0xFE16 || character == 0xFE56 || character == 0xFF1F;
+}
+
+constexpr bool is_letter(unsigned char byte) {
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte >= 0x80;
+}
+
+// What a byte iconv cannot read goes on as: no UTF-8 holds it, so it becomes a counted '?'.
+constexpr unsigned char undecodable_byte = 0xFF;
+
 }  // namespace
 
-Importer::Importer(bool rot13, ImportEvents events)
-    : rot13_(rot13), events_(events), converter_(::iconv_open("CP437//TRANSLIT", "UTF-8")) {}
+Importer::Importer(bool rot13, ImportEvents events, const char* from)
+    : rot13_(rot13),
+      events_(events),
+      from_(from),
+      decoder_(from ? ::iconv_open("UTF-8", from) : no_converter()),
+      converter_(::iconv_open("CP437//TRANSLIT", "UTF-8")) {}
 
 Importer::~Importer() {
-    if (ready()) ::iconv_close(converter_);
+    if (decoder_ != no_converter()) ::iconv_close(decoder_);
+    if (converter_ != no_converter()) ::iconv_close(converter_);
 }
 
 void Importer::feed(const unsigned char* data, std::size_t size) {
+    if (decoder_ == no_converter()) {
+        feed_utf8(data, size);
+        return;
+    }
+    while (size > 0) {
+        const std::size_t room = std::min(size, sizeof undecoded_ - undecoded_size_);
+        std::memcpy(undecoded_ + undecoded_size_, data, room);
+        undecoded_size_ += room;
+        data += room;
+        size -= room;
+        decode(false);
+    }
+}
+
+// The input held in undecoded_ to UTF-8, for feed_utf8. An incomplete character at the end waits
+// for the next feed; at the file's end it cannot be read either.
+void Importer::decode(bool file_ends) {
+    char* in = reinterpret_cast<char*>(undecoded_);
+    std::size_t in_left = undecoded_size_;
+    char out[4096];
+    const auto send = [&](const char* out_at) {
+        feed_utf8(reinterpret_cast<const unsigned char*>(out),
+                  static_cast<std::size_t>(out_at - out));
+    };
+    while (in_left > 0) {
+        char* out_at = out;
+        std::size_t out_left = sizeof out;
+        const std::size_t result = ::iconv(decoder_, &in, &in_left, &out_at, &out_left);
+        const int error = errno;
+        send(out_at);
+        if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+        if (error == EINVAL && !file_ends && in_left < 16) break;
+        feed_utf8(&undecodable_byte, 1);
+        ++in;
+        --in_left;
+    }
+    std::memmove(undecoded_, in, in_left);
+    undecoded_size_ = in_left;
+    if (file_ends) {
+        // The end of a shifted state, and a fresh start for the next file.
+        char* out_at = out;
+        std::size_t out_left = sizeof out;
+        ::iconv(decoder_, nullptr, nullptr, &out_at, &out_left);
+        send(out_at);
+        ::iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// UTF-8 input: line ends and separators.
+void Importer::feed_utf8(const unsigned char* data, std::size_t size) {
     for (std::size_t at = 0; at < size; ++at) {
         const unsigned char byte = data[at];
         // DOS line ends become LF; a carriage return has no place in a quote.
@@ -61,11 +157,13 @@ void Importer::feed(const unsigned char* data, std::size_t size) {
 }
 
 void Importer::end_file() {
+    if (decoder_ != no_converter()) decode(true);
     // A '%' alone on the last line, without its line end, separates nothing from nothing.
     percent_held_ = false;
     end_entry();
     line_start_ = true;
     input_line_ = entry_line_ = 1;
+    warned_undecodable_ = warned_no_glyph_ = false;
 }
 
 // One input byte: rot13, then gathered into characters.
@@ -124,14 +222,28 @@ void Importer::flush_character() {
     pending_size_ = 0;
 }
 
-// One character to CP437; what has no CP437 form, even transliterated, becomes '?'.
+// One character to CP437: what has no CP437 form, even transliterated, becomes '?', as does what
+// is not UTF-8.
 void Importer::convert(const unsigned char* bytes, int size) {
     if (size == 1 && bytes[0] < 0x80) {
         put(bytes[0]);
         return;
     }
+    const char32_t character = decode_utf8(bytes, size);
+    if (character == not_a_character) {
+        if (!warned_undecodable_ && events_.undecodable)
+            events_.undecodable(events_.context, input_line_);
+        warned_undecodable_ = true;
+        ++undecodable_;
+        put('?');
+        return;
+    }
+    if (is_space(character)) {
+        put(' ');
+        return;
+    }
     char in[4];
-    std::size_t in_left = std::min(static_cast<std::size_t>(size), sizeof in);
+    std::size_t in_left = static_cast<std::size_t>(size);
     std::memcpy(in, bytes, in_left);
     char out[64];
     char* in_at = in;
@@ -139,7 +251,12 @@ void Importer::convert(const unsigned char* bytes, int size) {
     std::size_t out_left = sizeof out;
     const std::size_t converted = ::iconv(converter_, &in_at, &in_left, &out_at, &out_left);
     ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    if (converted == static_cast<std::size_t>(-1) || in_left > 0) {
+    const bool stand_in = out_at - out == 1 && out[0] == '?' && !is_question_mark(character);
+    if (converted == static_cast<std::size_t>(-1) || in_left > 0 || stand_in) {
+        if (no_glyph_++ == 0) {
+            no_glyph_line_ = input_line_;
+            no_glyph_character_ = character;
+        }
         put('?');
         return;
     }
@@ -161,8 +278,9 @@ void Importer::put(unsigned char byte) {
         ++blanks_;
         return;
     }
-    if (byte == '#') has_mark_ = true;
+    if (byte == static_cast<unsigned char>(data_files::quote_mark)) has_mark_ = true;
     if (byte < 0x20 || byte == 0x7F) has_control_ = true;
+    if (is_letter(byte)) ++letters_;
     if (column_ == 0 && lines_ > 0) {
         // Empty lines inside the entry stay; those before its first line do not.
         for (; empty_lines_ > 0; --empty_lines_, ++lines_) store('\n');
@@ -199,38 +317,58 @@ void Importer::end_entry() {
 
     if (lines_ > 0) {
         ++counts_.entries;
-        int reason = -1;
-        std::int64_t value = 0;
+        // A caller cannot read an entry whose letters are mostly the stand-ins.
+        const std::int64_t stand_ins = no_glyph_ + undecodable_;
+        const std::int64_t letters = letters_ + stand_ins;
+        DroppedEntry dropped{entry_line_, DropReason::mark, 0, 0};
+        bool drop = true;
         if (has_mark_) {
-            reason = static_cast<int>(DropReason::mark);
+            dropped.reason = DropReason::mark;
         } else if (has_control_) {
-            reason = static_cast<int>(DropReason::control);
-        } else if (widest_ > max_columns) {
-            reason = static_cast<int>(DropReason::wide);
-            value = widest_;
+            dropped.reason = DropReason::control;
+        } else if (widest_ > screen_layout::max_columns) {
+            dropped.reason = DropReason::wide;
+            dropped.value = widest_;
         } else if (lines_ > max_entry_lines) {
-            reason = static_cast<int>(DropReason::tall);
-            value = lines_;
-        }
-        if (reason >= 0) {
-            ++counts_.dropped[reason];
-            if (events_.dropped)
-                events_.dropped(events_.context, entry_line_, static_cast<DropReason>(reason),
-                                value);
-        } else if (++counts_.kept == 1) {
-            held_[0] = '#';
-            held_[1] = '\n';
-            std::copy(text_, text_ + text_size_, held_ + 2);
-            held_size_ = text_size_ + 2;
+            dropped.reason = DropReason::tall;
+            dropped.value = lines_;
+        } else if (stand_ins * 2 > letters) {
+            dropped.reason = DropReason::unreadable;
+            dropped.value = stand_ins;
+            dropped.letters = letters;
         } else {
-            if (counts_.kept == 2) write(held_, held_size_);
-            write("#\n", 2);
-            write(text_, text_size_);
+            drop = false;
+        }
+        if (drop) {
+            ++counts_.dropped[static_cast<int>(dropped.reason)];
+            if (events_.dropped) events_.dropped(events_.context, dropped);
+        } else {
+            keep();
         }
     }
     text_size_ = 0;
     column_ = blanks_ = lines_ = empty_lines_ = widest_ = 0;
     has_mark_ = has_control_ = false;
+    letters_ = no_glyph_ = undecodable_ = 0;
+}
+
+void Importer::keep() {
+    counts_.no_glyph += no_glyph_;
+    counts_.undecodable += undecodable_;
+    if (no_glyph_ > 0 && !warned_no_glyph_ && events_.no_glyph)
+        events_.no_glyph(events_.context, no_glyph_line_, no_glyph_character_);
+    if (no_glyph_ > 0) warned_no_glyph_ = true;
+    if (++counts_.kept == 1) {
+        held_[0] = data_files::quote_mark;
+        held_[1] = '\n';
+        std::copy(text_, text_ + text_size_, held_ + 2);
+        held_size_ = text_size_ + 2;
+        return;
+    }
+    if (counts_.kept == 2) write(held_, held_size_);
+    const char opening[] = {data_files::quote_mark, '\n'};
+    write(opening, sizeof opening);
+    write(text_, text_size_);
 }
 
 void Importer::write(const char* bytes, std::size_t size) {

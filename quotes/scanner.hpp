@@ -48,8 +48,8 @@ struct QuoteRecord {
 struct ScanEvents {
     void* context = nullptr;
     void (*line_finding)(void* context, const LineFinding& finding) = nullptr;
-    // Quotes with more line feeds than allowed, without a final line end, or failing with the
-    // quote before them; every quote when the settings ask for all.
+    // Quotes that are empty, have more line feeds than allowed, lack a final line end, or fail
+    // with the quote before them; every quote when the settings ask for all.
     void (*quote)(void* context, const QuoteRecord& quote) = nullptr;
 };
 
@@ -58,28 +58,10 @@ struct ScanSettings {
     int max_columns = 79;
     std::int64_t max_line_feeds = INT64_MAX;
     bool every_quote = false;
-    bool wide_vectors = true;   // AVX2 where the processor has it; tests compare both ways
 };
 
 // How far a quote's last NUL lies before its closing mark, when it has none: beyond any window.
 inline constexpr std::int64_t no_nul = INT64_MAX / 4;
-
-// The scanner's own work list. A special byte, with the run of line feeds before it since the special byte before that:
-// between them only plain bytes, and no display line wider than the limit. Offsets within the
-// block being fed.
-struct Special {
-    std::size_t byte;  // no_byte for the run that ends a list
-    std::size_t line_feeds;
-    std::size_t first_line_feed, last_line_feed;
-};
-inline constexpr std::size_t no_byte = SIZE_MAX;
-
-struct SpecialList {
-    static constexpr std::size_t capacity = 1024;
-    Special items[capacity];
-    std::size_t count = 0;
-    std::size_t max_gap = 0;
-};
 
 struct ScanTotals {
     std::int64_t bytes = 0;
@@ -114,43 +96,32 @@ private:
         std::int64_t nul_distance = 0;
     };
 
-    void take_line_feeds(const Special& special);
-    void take_byte(std::size_t index);
+    void take_pending_text(bool text_byte, std::int64_t at);
     void end_line(std::int64_t at);
     void end_segment(std::int64_t at);
-    void measure_segment(std::int64_t at);
-    void begin_text(std::int64_t at, bool text_byte);
-    void handle(unsigned char byte, std::int64_t at);
+    void move_to_tab_stop(std::int64_t at);
     void report_wide(std::int64_t line, std::int64_t columns_off, std::int64_t columns_on);
     void report_once(LineFault fault, std::int64_t value, const unsigned char* bytes = nullptr,
                      int byte_count = 0);
     void track_utf8(unsigned char byte, std::int64_t at);
     void end_quote(std::int64_t at);
-    bool quick_quote(const Special& special);
     void close_quote(std::int64_t at);
-    void open_quote(std::int64_t at);
     void emit(QuoteRecord record, std::int64_t window_threshold, std::int64_t nul_threshold);
     void count(const QuoteRecord& record);
 
     ScanSettings settings_;
     ScanEvents events_;
-    std::size_t (*find_)(const unsigned char*, std::size_t, std::size_t, SpecialList&);
-    SpecialList specials_{};
 
-    const unsigned char* chunk_ = nullptr;  // the bytes being fed, and their number
-    std::size_t chunk_size_ = 0;
-    std::int64_t offset_ = 0;            // of the chunk's first byte
+    std::int64_t offset_ = 0;            // of the next block's first byte
     std::int64_t line_ = 1;              // one more than the line feeds so far
-    std::int64_t last_interesting_ = -1; // the last byte handled while a text line is pending
     std::int64_t last_line_feed_ = -1;
     unsigned line_faults_ = 0;           // LineFault bits already reported on this line
 
     // The display line in progress: its columns at offset q are q minus these bases, for the
-    // door with colour shifting off (terminal tab stops) and on (every blank one column).
+    // door with colour shifting off (terminal tab stops) and on (every blank one column). A byte
+    // that takes no column moves its base on by one.
     std::int64_t base_off_ = 0;
     std::int64_t base_on_ = 0;
-    // Columns beyond this take the slow path at a line end: the limit, or -1 for the head.
-    std::int64_t column_check_ = -1;
     bool head_segment_ = true;           // the display line the file starts with
     HeadSegment head_{};
 
@@ -170,7 +141,8 @@ private:
     std::int64_t head_line_feeds_ = 0;
     bool head_ends_with_line_end_ = false;
     std::int64_t head_text_line_ = 0;         // 0: the head holds no text
-    bool text_line_pending_ = true;           // the open quote's (or the head's) text not begun
+    bool text_pending_ = true;                // the open quote's (or the head's) text not begun
+    std::int64_t last_special_ = -1;          // the last byte not plain while it is pending
     std::int64_t text_line_ = 0;
     std::int64_t open_picks_ = 0;             // the gap before the open quote's mark
     std::int64_t previous_nul_distance_ = 0;  // of the quote before the open one

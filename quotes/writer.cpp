@@ -1,9 +1,10 @@
 #include "quotes/writer.hpp"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <unistd.h>
+
+#include "platform/io.hpp"
 
 namespace quotes {
 
@@ -27,15 +28,12 @@ Writer& Writer::number(std::int64_t value) {
 }
 
 bool Writer::flush() {
-    std::size_t sent = 0;
-    while (sent < size_ && !failed_) {
-        const ssize_t written = ::write(file_, buffer_ + sent, size_ - sent);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
+    if (size_ > 0 && !failed_) {
+        const bool sent =
+            send_ ? send_(context_, buffer_, size_) : io::write_all(file_, buffer_, size_);
+        if (!sent) {
             failed_ = true;
-            error_ = written < 0 ? errno : ENOSPC;
-        } else {
-            sent += static_cast<std::size_t>(written);
+            error_ = errno;
         }
     }
     size_ = 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Plain bytes to a file descriptor, buffered, line ends as LF: data files and findings are not
-// terminal output.
+// Plain bytes to a file descriptor or another sink, buffered, line ends as LF: data files and
+// findings are not terminal output.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,11 @@ namespace quotes {
 
 class Writer {
 public:
+    // Takes every byte or fails, with errno set.
+    using Send = bool (*)(void* context, const char* bytes, std::size_t size);
+
     explicit Writer(int file) : file_(file) {}
+    Writer(Send send, void* context) : send_(send), context_(context) {}
     ~Writer() { flush(); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -21,12 +25,16 @@ public:
 
     // Sends what is buffered. False once any write has failed.
     bool flush();
+    // Forgets what is buffered, for a file given up.
+    void discard() { size_ = 0; }
     bool failed() const { return failed_; }
     // The errno of the write that failed.
     int error() const { return error_; }
 
 private:
-    int file_;
+    int file_ = -1;
+    Send send_ = nullptr;
+    void* context_ = nullptr;
     char buffer_[16384];
     std::size_t size_ = 0;
     bool failed_ = false;

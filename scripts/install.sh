@@ -32,6 +32,12 @@ door_directory=$(cd "$1" && pwd)
 install -m 755 "$build/door/velmora" "$build/setup/setup" "$build/quotes/velmora-quotes" \
     "$door_directory"
 
+# The manual pages, where man finds them once the door directory is on PATH (share/man beside it).
+for page in "$root"/docs/man/*.[0-9]; do
+    section=${page##*.}
+    install -D -m 644 "$page" "$door_directory/share/man/man$section/${page##*/}"
+done
+
 if [ ! -e "$door_directory/VELMORA.INI" ]; then
     install -m 644 "$root/demo/VELMORA.INI" "$door_directory"
     echo "Added the shipped VELMORA.INI."

@@ -5,7 +5,6 @@
 #include "common/output.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
-#include "setup/settings.hpp"
 
 namespace {
 
@@ -101,9 +100,9 @@ constexpr int escape = 27;
 constexpr int escape_sequence_wait_ms = 50;
 
 // The setting in file_count's cell, in green.
-void show_file_count() {
+void show_file_count(const DisplayOptions& options) {
     terminal::goto_xy(value_column, file_count_row);
-    output::print({"\e[0;32m", output::Decimal(setup_options.file_count)});
+    output::print({"\e[0;32m", output::Decimal(options.file_count)});
 }
 
 // Reads the rest of a cursor or function key's sequence (ESC [ ... final byte, ESC O letter), so
@@ -137,24 +136,24 @@ int next_key() {
 }
 
 // Keys '1' to '6': the row's status text first, then the cell; the menu stores only 0 or 1.
-void toggle(const MenuItem& item) {
+void toggle(const MenuItem& item, DisplayOptions& options) {
     show_status(item.status_text);
-    std::int16_t& setting = setup_options.*item.setting;
+    std::int16_t& setting = options.*item.setting;
     setting = setting ? 0 : 1;
     show_bool(value_column, item.row, setting != 0);
 }
 
 // Key '7': the number of data files, typed into a blue field in the value cell.
-void enter_file_count() {
+void enter_file_count(DisplayOptions& options) {
     show_status("Enter in how many Velmora data files you wish to use.");
     terminal::goto_xy(value_column, file_count_row);
     output::print("\e[0;1;44m   ");
     terminal::goto_xy(value_column, file_count_row);
     // Input that is no number keeps the old value, which is shown again below.
-    console::read_number(setup_options.file_count);
+    console::read_number(options.file_count);
     terminal::goto_xy(value_column, file_count_row);
     output::print("\e[0;32m    ");
-    show_file_count();
+    show_file_count(options);
     show_status("*** REMEMBER numeration begins w/0 (ie 3 data files is VELMORA.0-VELMORA.2)!");
 }
 
@@ -186,7 +185,7 @@ void show_bool(std::int16_t column, std::int16_t row, bool value) {
     output::print(value ? "\e[0;32mTRUE " : "\e[0;1;32mFALSE");
 }
 
-void run_setup_menu() {
+void run_setup_menu(DisplayOptions& options) {
     for (const MenuItem& item : menu_items) {
         terminal::goto_xy(key_label_column, item.row);
         output::print(item.key_label);
@@ -196,22 +195,21 @@ void run_setup_menu() {
         output::print({"\e[0;36m", item.label_text});
     }
     for (int flag = 0; flag < flag_count; ++flag)
-        show_bool(value_column, menu_items[flag].row, setup_options.*menu_items[flag].setting != 0);
-    show_file_count();
+        show_bool(value_column, menu_items[flag].row, options.*menu_items[flag].setting != 0);
+    show_file_count(options);
     terminal::goto_xy(wait_column, wait_row);
 
     console::enter_key_mode(console::ControlKeys::stay_signals);
     for (;;) {
         const int key = next_key();
         if (key >= '1' && key < '1' + flag_count)
-            toggle(menu_items[key - '1']);
+            toggle(menu_items[key - '1'], options);
         else if (key == '7')
-            enter_file_count();
+            enter_file_count(options);
         terminal::reset_attributes();
         terminal::goto_xy(wait_column, wait_row);
         // The end of input quits as 'q' does: leaving the menu always saves.
         if (key == 'q' || key < 0) break;
     }
     console::leave_key_mode();
-    save_options();
 }

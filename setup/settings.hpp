@@ -1,14 +1,26 @@
 #pragma once
-// The settings as setup holds them, and VELMORA.INI on either side of the menu.
+// VELMORA.INI on either side of the menu: read at the start, replaced at the end. File work only;
+// what the operator sees of it is main's to show.
 
 #include "common/config.hpp"
 
-// The seven settings for the whole run: read at the start, changed by the menu, saved at the end.
-extern DisplayOptions setup_options;
+// How loading went.
+struct LoadOutcome {
+    enum class Source {
+        file,              // the settings are the file's
+        shipped_settings,  // there is no file: the settings a new door directory starts from
+        none,              // the file is there but cannot be read; failure_reason says why
+    };
+    Source source;
+    const char* failure_reason;  // null unless source is none
+    explicit operator bool() const { return source != Source::none; }
+};
 
-// Reads VELMORA.INI into setup_options, or prints "Can't open" and ends with status 1.
-void load_setup_options();
+// Fills options from VELMORA.INI. Without one, starts from the shipped settings, counting the
+// data files VELMORA.0, VELMORA.1, ... present in a row (1 when there are none), so that a sysop
+// with an empty directory can make the file by quitting.
+LoadOutcome load_setup_options(DisplayOptions& options);
 
-// Replaces VELMORA.INI with setup_options and reports on the status line; on any failure the old
-// file stays as it was, "FATAL ERROR!" is shown and the program ends with status 1.
-void save_options();
+// Replaces VELMORA.INI with options in one step, creating it when there is none. False, with
+// errno, when it could not: the old file is then as it was.
+bool save_options(const DisplayOptions& options);

@@ -116,6 +116,8 @@ struct ReadCase {
     std::string text;
     int converted;
     DisplayOptions options;
+    // The test log names a case instead of dumping its bytes.
+    friend void PrintTo(const ReadCase& read_case, std::ostream* out) { *out << read_case.name; }
 };
 
 class ReadOptions : public testing::TestWithParam<ReadCase> {};

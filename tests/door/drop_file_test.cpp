@@ -201,6 +201,69 @@ TEST_P(DropFile, GreetsTheCallerByTheFormatsName) {
 INSTANTIATE_TEST_SUITE_P(Boards, DropFile, ::testing::ValuesIn(every_case()),
                          [](const auto& info) { return info.param.label; });
 
+// ---------------------------------------------------------------------------------------------
+// Names are shown, never obeyed
+
+// A name with control bytes in it, as a board or a caller may put there; the door drops every
+// byte from 0x00 to 0x1F and DEL, and the rest is the name, for its length too.
+struct ControlCase {
+    std::string label;
+    std::string line;     // line 2 of CHAIN.TXT
+    std::string cleaned;  // the same line as the door keeps it
+    std::string shown;    // capitalised
+    bool short_name;
+};
+
+void PrintTo(const ControlCase& value, std::ostream* out) { *out << value.label; }
+
+class NameControls : public ::testing::TestWithParam<ControlCase> {};
+
+support::Result run_shifted(const std::string& name_line) {
+    DoorDirectory directory;
+    // Colour shifting on: the quote's scheme tells the short-name cue.
+    directory.write("VELMORA.INI", "0 0 0 0 0 1 1");
+    directory.write("VELMORA.0", "#Hi#Hi");
+    directory.write("CHAIN.TXT", "27\r\n" + name_line + "\r\nREAL NAME\r\n");
+    return run_door(directory, "CHAIN.TXT");
+}
+
+TEST_P(NameControls, ReachTheCallerAsTheNameWithoutThem) {
+    const ControlCase& row = GetParam();
+    const support::Result dirty = run_shifted(row.line);
+    const support::Result clean = run_shifted(row.cleaned);
+    EXPECT_EQ(dirty.finish.signal, 0);
+    EXPECT_EQ(dirty.finish.exit_code, 0);
+    EXPECT_EQ(shown_name(dirty.output), row.shown);
+    // Byte for byte what the name without its control bytes gives: none of them, nor anything
+    // they would have started, reaches the terminal.
+    EXPECT_EQ(dirty.output, clean.output);
+    for (const char control : {'\0', '\a', '\b', '\t', '\x7F', '\x1F'})
+        EXPECT_EQ(dirty.output.find(control), std::string::npos) << "byte " << int(control);
+    EXPECT_EQ(dirty.output.find("\e]"), std::string::npos);
+    const std::string scheme = row.short_name ? "\e[0;31mH\e[1mi" : "\e[0;35mH\e[1mi";
+    EXPECT_NE(dirty.output.find(scheme), std::string::npos)
+        << (row.short_name ? "a long name's scheme for a short name" : "a short name's scheme");
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameControls,
+    ::testing::ValuesIn(std::vector<ControlCase>{
+        // Six bytes as written, five as shown: a short name.
+        {"EscCsi", "\e[2JAl", "[2JAl", "[2jal", true},
+        {"EscOscBel", "\e]0;pwned\aBob", "]0;pwnedBob", "]0;pwnedbob", false},
+        // The NUL no longer ends the name.
+        {"Nul", "Bob\0Smith"s, "BobSmith", "Bobsmith", false},
+        {"Del", "Bobby\x7F", "Bobby", "Bobby", true},
+        {"Tab", "Bob\tby", "Bobby", "Bobby", true},
+        {"OtherC0Controls", "\x01" "Bo\b\x1F" "b\x1B", "Bob", "Bob", true},
+        // Dropped bytes do not count toward the 49 kept.
+        {"ControlsOutsideTheCut", std::string(20, '\e') + "A" + std::string(48, 'b') + "cut",
+         "A" + std::string(48, 'b') + "cut", "A" + std::string(48, 'b'), false},
+    }),
+    [](const auto& info) { return info.param.label; });
+
 // A drop file that is not there fails as any caller file does, naming the path given.
 TEST(DropFileMissing, NamesThePathAndExitsWithOne) {
     DoorDirectory directory;

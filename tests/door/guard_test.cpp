@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -228,10 +229,15 @@ TEST_P(DoorClosedLine, EndsWithOneNotBySignal) {
         ASSERT_EQ(::pipe2(frames_out, O_CLOEXEC), 0);
     }
     const int writer = frames_out[1];
-    // The keys never come and never end, so only the failing write can stop the prompt. A
-    // hang-up's SIGHUP is ignored, as in a board's background job, so that the write meets it.
-    PtySession session(door_launch(directory, [writer] {
+    // The keys never come and never end, so only the failing write can stop the prompt. The
+    // door takes a hang-up's SIGHUP even when it was started with it ignored, so here the
+    // terminal stays its standard output but stops being its controlling terminal: the hang-up
+    // then sends no signal, and the write meets it. Giving the terminal up signals the child
+    // itself once, before the door starts.
+    const bool hung_up_terminal = !row.output_pipe;
+    PtySession session(door_launch(directory, [writer, hung_up_terminal] {
         ::signal(SIGHUP, SIG_IGN);
+        if (hung_up_terminal && ::ioctl(STDOUT_FILENO, TIOCNOTTY) != 0) ::_exit(125);
         input_held_open();
         if (writer >= 0) ::dup2(writer, STDOUT_FILENO);
     }));

@@ -7,9 +7,12 @@
 #include <climits>
 #include <cstdint>
 #include <getopt.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "common/failure_log.hpp"
+#include "common/version.hpp"
 #include "door/options.hpp"
 #include "platform/console.hpp"
 #include "tests/support/door_directory.hpp"
@@ -25,20 +28,17 @@ using support::DoorDirectory;
 
 class DoorOptionParsing : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // The state the door starts with, taken before any test has parsed a line.
-        static const DoorOptions pristine = door_options;
-        door_options = pristine;
-    }
+    // --log keeps the path it was given, which lives in this fixture.
+    void TearDown() override { failure_log::also_log_to(nullptr); }
 
-    void parse(std::vector<std::string> words) {
+    DoorOptions parse(std::vector<std::string> words) {
         words.insert(words.begin(), "velmora");
         arguments_ = std::move(words);
         std::vector<char*> argv;
         for (std::string& word : arguments_) argv.push_back(word.data());
         argv.push_back(nullptr);
         optind = 0;  // getopt starts afresh
-        parse_door_options(static_cast<int>(arguments_.size()), argv.data());
+        return parse_door_options(static_cast<int>(arguments_.size()), argv.data());
     }
 
 private:
@@ -53,12 +53,14 @@ struct ParseCase {
     std::string caller_file;
 };
 
+void PrintTo(const ParseCase& value, std::ostream* out) { *out << value.label; }
+
 class DoorOptionTable : public DoorOptionParsing,
                         public ::testing::WithParamInterface<ParseCase> {};
 
 TEST_P(DoorOptionTable, ReadsWhatTheLineSays) {
     const ParseCase& row = GetParam();
-    parse(row.words);
+    const DoorOptions door_options = parse(row.words);
     EXPECT_EQ(door_options.utf8, row.utf8);
     EXPECT_EQ(door_options.idle_seconds, row.idle_seconds);
     ASSERT_NE(door_options.caller_file, nullptr);
@@ -76,28 +78,31 @@ INSTANTIATE_TEST_SUITE_P(
         {"LastIdleCounts", {"--idle=5", "--utf8", "--idle=9", "X"}, true, 9, "X"},
         {"DoubleDashEndsOptions", {"--", "--utf8"}, false, 300, "--utf8"},
         {"WordsAfterCallerFileIgnored", {"DOOR.SYS", "--utf8", "--idle=5"}, false, 300, "DOOR.SYS"},
+        {"LogBeforeCallerFile", {"--log=door.log", "--utf8", "DOOR32.SYS"}, true, 300,
+         "DOOR32.SYS"},
+        {"LogAsNextWord", {"--log", "door.log", "DOOR32.SYS"}, false, 300, "DOOR32.SYS"},
     }),
     [](const auto& info) { return info.param.label; });
 
 // The default must hold without any option, and must not be tested by waiting 300 s.
 TEST_F(DoorOptionParsing, WithoutIdleTheWaitEndsFiveMinutesAhead) {
-    parse({"CALLER.TXT"});
+    const DoorOptions door_options = parse({"CALLER.TXT"});
     const std::int64_t before = console::monotonic_ms();
-    const std::int64_t deadline = idle_deadline();
+    const std::int64_t deadline = idle_deadline(door_options.idle_seconds);
     const std::int64_t after = console::monotonic_ms();
     EXPECT_GE(deadline, before + 300'000);
     EXPECT_LE(deadline, after + 300'000);
 }
 
 TEST_F(DoorOptionParsing, IdleGivesItsOwnDeadlineAndZeroNone) {
-    parse({"--idle=2", "CALLER.TXT"});
+    const DoorOptions two_seconds = parse({"--idle=2", "CALLER.TXT"});
     const std::int64_t before = console::monotonic_ms();
-    const std::int64_t deadline = idle_deadline();
+    const std::int64_t deadline = idle_deadline(two_seconds.idle_seconds);
     EXPECT_GE(deadline, before + 2'000);
     EXPECT_LE(deadline, console::monotonic_ms() + 2'000);
 
-    parse({"--idle=0", "CALLER.TXT"});
-    EXPECT_EQ(idle_deadline(), INT64_MAX);
+    const DoorOptions no_limit = parse({"--idle=0", "CALLER.TXT"});
+    EXPECT_EQ(idle_deadline(no_limit.idle_seconds), INT64_MAX);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -129,6 +134,8 @@ struct UsageCase {
     std::vector<std::string> arguments;
     std::string problem;  // what the line names, between "velmora: " and the pointer to --help
 };
+
+void PrintTo(const UsageCase& value, std::ostream* out) { *out << value.label; }
 
 class DoorUsageError : public ::testing::TestWithParam<UsageCase> {};
 
@@ -163,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"IdleTakesTheCallerFileAsItsValue", {"--idle", "CALLER.TXT"},
          "--idle needs a whole number of seconds, not CALLER.TXT"},
         {"IdleWithoutValue", {"--idle"}, "--idle needs a value"},
+        {"LogWithoutValue", {"--log"}, "--log needs a value"},
+        {"UnknownLetterBeforeHelp", {"-xh", "CALLER.TXT"}, "unknown option -x"},
         {"NoArguments", {}, "no caller file given"},
         {"OnlyOptions", {"--utf8", "--idle=5"}, "no caller file given"},
         {"OnlyDoubleDash", {"--"}, "no caller file given"},
@@ -175,6 +184,8 @@ struct RunCase {
     std::string caller_file_name;
     std::vector<std::string> arguments;
 };
+
+void PrintTo(const RunCase& value, std::ostream* out) { *out << value.label; }
 
 class DoorCommandLine : public ::testing::TestWithParam<RunCase> {};
 
@@ -209,34 +220,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.label; });
 
 // Help and version need nothing in the door directory: a sysop tries them anywhere.
-TEST(DoorHelp, NamesEveryOptionAndDropFileOnOneScreen) {
+struct HelpCase {
+    std::string label;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const HelpCase& value, std::ostream* out) { *out << value.label; }
+
+class DoorHelp : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(DoorHelp, NamesEveryOptionAndDropFileOnOneScreen) {
     const DoorDirectory empty;
-    const DoorRun run = run_door(empty, {"--help", "--bogus"});
+    const DoorRun run = run_door(empty, GetParam().arguments);
+    EXPECT_EQ(run.result.finish.signal, 0);
     EXPECT_EQ(run.result.finish.exit_code, 0);
     EXPECT_EQ(run.errors, "");
     const std::string& help = run.result.output;
     EXPECT_TRUE(help.starts_with("Usage: velmora [OPTION]... CALLER-FILE\r\n")) << help;
-    for (const char* part : {"--utf8", "--idle=SECONDS", "300", "--help", "--version",
-                             "DOOR32.SYS", "DOOR.SYS", "DORINFO", "CHAIN.TXT", "VELMORA.INI",
-                             "VELMORA.0", "CP437"})
+    for (const char* part : {"--utf8", "--idle=SECONDS", "300", "--log=FILE", "-h, --help",
+                             "--version", "DOOR32.SYS", "DOOR.SYS", "DORINFO", "CHAIN.TXT",
+                             "VELMORA.INI", "VELMORA.0", "CP437", "system log",
+                             "journalctl -t velmora"})
         EXPECT_NE(help.find(part), std::string::npos) << "no " << part << " in\n" << help;
     int lines = 0;
+    std::string last_line;
     for (std::size_t start = 0, end; (end = help.find("\r\n", start)) != help.npos;
-         start = end + 2, ++lines)
+         start = end + 2, ++lines) {
         EXPECT_LE(end - start, 80u) << "line " << lines + 1 << " is wider than the screen";
-    EXPECT_LE(lines, 25);
+        last_line = help.substr(start, end - start);
+    }
+    // With the shell's prompt after it, on one 80 x 24 screen.
+    EXPECT_LE(lines, 23);
     EXPECT_TRUE(help.ends_with("\r\n"));
+    EXPECT_TRUE(last_line.starts_with("Exit status:")) << last_line;
 }
 
-TEST(DoorHelp, VersionIsOneLine) {
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DoorHelp,
+    ::testing::ValuesIn(std::vector<HelpCase>{
+        {"LongOption", {"--help", "--bogus"}},
+        {"ShortOption", {"-h"}},
+        {"BeforeTheCallerFile", {"-h", "CALLER.TXT"}},
+        {"AfterOtherOptions", {"--utf8", "--idle=5", "-h", "CALLER.TXT"}},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+TEST(DoorVersion, IsOneLineWithTheBuildsVersion) {
+    ASSERT_EQ(velmora_version, "4.0");
     const DoorDirectory empty;
     const DoorRun run = run_door(empty, {"--version", "CALLER.TXT"});
+    EXPECT_EQ(run.result.finish.signal, 0);
     EXPECT_EQ(run.result.finish.exit_code, 0);
     EXPECT_EQ(run.errors, "");
-    const std::string& version = run.result.output;
-    EXPECT_TRUE(version.starts_with("Velmora ")) << version;
-    EXPECT_NE(version.find("4.0"), std::string::npos) << version;
-    EXPECT_EQ(version.find("\r\n"), version.size() - 2) << version;
+    EXPECT_EQ(run.result.output, "velmora (Velmora) " + std::string(velmora_version) + "\r\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -313,6 +314,8 @@ struct BannerCase {
     bool clear_before;
 };
 
+void PrintTo(const BannerCase& value, std::ostream* out) { *out << value.label; }
+
 class PlainBanner : public ::testing::TestWithParam<BannerCase> {};
 
 TEST_P(PlainBanner, SendsBannerHeadingAndQuote) {
@@ -353,6 +356,8 @@ struct PlainCase {
     std::string input;
     std::string quote_bytes;  // the quote "Hi 5.\n" as it goes out
 };
+
+void PrintTo(const PlainCase& value, std::ostream* out) { *out << value.label; }
 
 class PlainExtras : public ::testing::TestWithParam<PlainCase> {};
 
@@ -405,6 +410,8 @@ struct FancyCase {
     std::string quote_bytes;
 };
 
+void PrintTo(const FancyCase& value, std::ostream* out) { *out << value.label; }
+
 class FancyDisplay : public ::testing::TestWithParam<FancyCase> {};
 
 TEST_P(FancyDisplay, SendsExactBytes) {
@@ -450,6 +457,60 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.label; });
 
+// ---------------------------------------------------------------------------------------------
+// Colour shifting keeps every letter
+
+// CP437 letters and a box glyph in a shifted quote: each goes out as itself, without an SGR of
+// its own, in the colours in force; the same bytes as UTF-8 with --utf8.
+const std::string letters_quote = "Caf\x82 \x81" "ber Stra\xE1" "e \xC4\n";
+const std::string letters_scheme1 =
+    "\e[0;31mC\e[1ma\e[1mf\x82 \x81\e[1mb\e[1me\e[1mr \e[0;31mS\e[1mt\e[1mr\e[1ma\xE1\e[1me "
+    "\xC4 \n";
+const std::string letters_scheme4 =
+    "\e[0;35mC\e[1ma\e[1mf\x82 \x81\e[1mb\e[1me\e[1mr \e[0;35mS\e[1mt\e[1mr\e[1ma\xE1\e[1me "
+    "\xC4 \n";
+
+struct LettersCase {
+    std::string label;
+    Settings setup;
+    std::string caller_file;
+    std::string name;
+    std::string quote_bytes;
+};
+
+void PrintTo(const LettersCase& value, std::ostream* out) { *out << value.label; }
+
+class ShiftedLetters : public ::testing::TestWithParam<LettersCase> {};
+
+TEST_P(ShiftedLetters, ArriveInTheColoursInForce) {
+    const LettersCase& row = GetParam();
+    const std::time_t second = banner_second(3);
+    DoorDirectory directory;
+    set_up(directory, row.setup.ini(), "#" + letters_quote + "#" + letters_quote,
+           row.caller_file);
+    const std::string expected =
+        row.setup.fancy ? fancy_output(row.setup, 1, {row.name, true}, row.quote_bytes, second)
+                        : plain_output(row.setup, 3, {row.name, true}, row.quote_bytes, second);
+    expect_success(run_door(directory, second), expected);
+
+    const support::Result utf8 = support::iconv(expected, "CP437", "UTF-8");
+    ASSERT_EQ(utf8.finish.exit_code, 0);
+    DoorRun with_utf8;
+    with_utf8.arguments = {"--utf8", "CALLER.TXT"};
+    expect_success(run_door(directory, second, with_utf8), utf8.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, ShiftedLetters,
+    ::testing::ValuesIn(std::vector<LettersCase>{
+        {"PlainShortName", {.color_shift = 1}, "1\nbob\n", "Bob", letters_scheme1},
+        {"PlainLongName", {.color_shift = 1}, "1\nALEXANDER\n", "Alexander", letters_scheme4},
+        {"FancyShortName", {.fancy = 1, .color_shift = 1}, "1\nbob\n", "Bob", letters_scheme1},
+        {"FancyLongName", {.fancy = 1, .color_shift = 1}, "1\nALEXANDER\n", "Alexander",
+         letters_scheme4},
+    }),
+    [](const auto& info) { return info.param.label; });
+
 // The pause before the quote takes exactly one key; the prompt after it only looks. Standard
 // input is a file here, so its offset tells how much the door read.
 TEST(DoorKeys, PauseBeforeReadsOneKeyAndPromptAfterReadsNone) {
@@ -488,6 +549,8 @@ struct FailureCase {
     std::vector<std::string> arguments;
     std::string message;  // after the line feed, if any, that came first
 };
+
+void PrintTo(const FailureCase& value, std::ostream* out) { *out << value.label; }
 
 class DoorFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -590,6 +653,8 @@ struct CallerCase {
     std::string caller_file;
     std::string name;
 };
+
+void PrintTo(const CallerCase& value, std::ostream* out) { *out << value.label; }
 
 class CallerFile : public ::testing::TestWithParam<CallerCase> {};
 

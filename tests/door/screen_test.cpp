@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/screen_layout.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -308,6 +310,76 @@ INSTANTIATE_TEST_SUITE_P(
          "2026-12-22 13:07:42", yellow, false, "", ""},
         {"EmptyNameFullStopAtColumn30", three_lines, 3, three_line_rows, "", "",
          "2026-12-22 13:07:42", yellow, false, "", ""},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+// ---------------------------------------------------------------------------------------------
+// Fancy display: how many line feeds fit the screen
+
+// velmora-quotes judges a quote by the rows the door draws at; a real run must agree: the most
+// line feeds the layout allows leave the screen unscrolled, one more scrolls it by one row.
+struct FitCase {
+    std::string label;
+    bool time_date;
+    bool pause_after;
+    int beyond;  // line feeds past the most that fit
+};
+
+void PrintTo(const FitCase& value, std::ostream* out) { *out << value.label; }
+
+class FancyFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FancyFit, TheMostLineFeedsFitAndOneMoreScrolls) {
+    namespace layout = screen_layout::fancy;
+    const FitCase& row = GetParam();
+    const int n = layout::max_line_feeds(row.time_date, row.pause_after) + row.beyond;
+    std::string quote;
+    for (int line = 1; line <= n; ++line) quote += "Line " + std::to_string(line) + "\n";
+    quote += "End";
+    DoorDirectory directory;
+    set_up(directory,
+           std::string("1 ") + (row.pause_after ? "1 " : "0 ") + (row.time_date ? "1" : "0") +
+               " 0 0 0 1",
+           "#" + quote + "#" + quote, "bob");
+    // The prompt, if any, ends at once: standard input is at its end.
+    Shown shown(door_output(directory, "2026-12-22 13:07:42"), screen_layout::screen_rows);
+
+    const int scrolled = row.beyond;
+    shown.expect_cursor(1, std::min(layout::last_row(n, row.time_date, row.pause_after),
+                                    screen_layout::screen_rows));
+    if (scrolled == 0) {
+        shown.expect(1, layout::title_row, "┌" + times(78, "─") + "┐", frame);
+    } else {
+        // The title box's second and third rows are now the first two.
+        shown.expect(1, layout::title_row, "│", frame);
+        shown.expect(4, layout::title_row, "Velmo", normal(cyan));
+        shown.expect(1, layout::title_row + 1, "└" + times(78, "─") + "┘", frame);
+    }
+    shown.expect(1, layout::quote_row - scrolled, "Line 1", bright(white));
+    shown.expect(1, layout::caller_box_row(n) - scrolled, "End", bright(white));
+    shown.expect(3, layout::caller_text_row(n) - scrolled, "Your quote for this logon, Bob.",
+                 normal(yellow));
+    if (row.time_date) {
+        shown.expect(1, layout::panel_top_row(n) - scrolled, "├" + times(30, "─") + "┬", frame);
+        shown.expect(3, layout::panel_middle_row(n) - scrolled, "Time", normal(green));
+        shown.expect(1, layout::panel_bottom_row(n) - scrolled, "└" + times(30, "─") + "┘",
+                     frame);
+    } else {
+        shown.expect(1, layout::panel_top_row(n) - scrolled, "└" + times(78, "─") + "┘", frame);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extras, FancyFit,
+    ::testing::ValuesIn(std::vector<FitCase>{
+        {"QuoteAloneFits", false, false, 0},
+        {"QuoteAloneOneMoreScrolls", false, false, 1},
+        {"WithPanelFits", true, false, 0},
+        {"WithPanelOneMoreScrolls", true, false, 1},
+        {"WithPromptFits", false, true, 0},
+        {"WithPromptOneMoreScrolls", false, true, 1},
+        {"WithPanelAndPromptFits", true, true, 0},
+        {"WithPanelAndPromptOneMoreScrolls", true, true, 1},
     }),
     [](const auto& info) { return info.param.label; });
 

@@ -314,10 +314,8 @@ TEST(CountLines, CountsTheLineFeedsOfTheQuote) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE("quote \""s + test.text + "\"");
-        quote = test.text;
-        EXPECT_EQ(count_lines(), test.expected);
+        EXPECT_EQ(count_lines(test.text), test.expected);
     }
-    quote = "";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,8 +366,10 @@ TEST(PrintShifted, WritesAnSgrBeforeEachVisibleCharacter) {
          red + "!" + red + "/" + red + ":" + red + "@" + red + "[" + red + "`" + red + "{" + red + "~"},
         {"letters and digits at their edges", "AZaz09", 1,
          red + "A" + red + "Z" + bold + "a" + bold + "z" + red + "0" + red + "9"},
-        {"bytes of no class", "\x01\x08\x0E\x1F\x7F", 1, ""},
-        {"high bytes", "a\x80\xC4\xFF" "b", 1, bold + "a" + bold + "b"},
+        {"control bytes and DEL", "\x01\x08\x0E\x1B\x1F\x7F", 1, ""},
+        // CP437 letters and glyphs as they are, without an SGR: in the colours in force.
+        {"high bytes", "a\x80\xC4\xFF" "b", 1, bold + "a\x80\xC4\xFF" + bold + "b"},
+        {"high bytes in scheme 3", "\x82X\xE1", 3, "\x82\e[0;1;36mX\xE1"},
         {"escape sequence loses its ESC", "\e[31mX", 4,
          magenta + "[" + magenta + "3" + magenta + "1" + bold + "m" + magenta + "X"},
         {"scheme 5", "abc", 5, ""},

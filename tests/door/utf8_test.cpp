@@ -104,8 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"FancyWithTimePanelAndBothPauses", "1 1 1 0 1 0 1", "A\n", "bob"},
         {"PlainHighBytes", "0 0 1 0 0 0 1", high_bytes_text(), "j\x8E" "RG \x99ST"},
         {"FancyHighBytes", "1 0 1 0 0 0 1", high_bytes_text(), "\x80" "\xA5\xFF"},
-        // Colour shifting drops the quote's high bytes; the name still has them.
         {"FancyShifted", "1 0 1 0 0 1 1", "Mixed Case\n", "\x80" "\xA5\xFF"},
+        // Colour shifting sends the quote's high bytes as they are, between its SGRs.
+        {"PlainShiftedHighBytes", "0 0 1 0 0 1 1", high_bytes_text(), "bob"},
+        {"FancyShiftedHighBytes", "1 0 1 0 0 1 1", "Caf\x82 \x81" "ber Stra\xE1" "e \xC4\xCD\n",
+         "j\x8E" "RG"},
     }),
     [](const auto& info) { return info.param.label; });
 

@@ -27,6 +27,7 @@
 
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/special_file.hpp"
 
 namespace {
 
@@ -228,8 +229,20 @@ void settings_only(const DoorDirectory& directory) {
 
 void nothing(const DoorDirectory&) {}
 
+// A door directory in which `name` is something other than a regular file.
+std::function<void(const DoorDirectory&)> door_ready_but(std::string name,
+                                                         support::SpecialFile kind) {
+    return [name, kind](const DoorDirectory& directory) {
+        door_ready(directory);
+        std::filesystem::remove(directory.file(name));
+        support::make_special_file(kind, directory.file(name));
+    };
+}
+
 const std::vector<std::string> caller_file{"CALLER.TXT"};
 
+// Each failure names its reason: the system's text for the open's errno, or "not a regular
+// file", in place of the message's closing full stop.
 INSTANTIATE_TEST_SUITE_P(
     Runs, FailureLog,
     ::testing::ValuesIn(std::vector<LogCase>{
@@ -238,24 +251,41 @@ INSTANTIATE_TEST_SUITE_P(
              door_ready(directory);
              std::filesystem::remove(directory.file("VELMORA.0"));
          },
-         caller_file, {}, {}, 1, "Velmora v4.0: Couldn't access VELMORA.0.", "CALLER.TXT"},
+         caller_file, {}, {}, 1,
+         "Velmora v4.0: Couldn't access VELMORA.0: No such file or directory", "CALLER.TXT"},
+        {"DoorDataFileIsDirectory", Program::door,
+         door_ready_but("VELMORA.0", support::SpecialFile::directory), caller_file, {}, {}, 1,
+         "Couldn't read VELMORA.0 properly!: not a regular file", "CALLER.TXT"},
         {"DoorCallerFileMissing", Program::door, door_ready, {"node3/DOOR32.SYS"}, {}, {}, 1,
-         "Error - Can't read node3/DOOR32.SYS", "node3/DOOR32.SYS"},
+         "Error - Can't read node3/DOOR32.SYS: No such file or directory", "node3/DOOR32.SYS"},
+        {"DoorCallerFileIsFifo", Program::door,
+         door_ready_but("CALLER.TXT", support::SpecialFile::fifo), caller_file, {}, {}, 1,
+         "Error - Can't read CALLER.TXT: not a regular file", "CALLER.TXT"},
+        {"DoorCallerFileIsDirectory", Program::door,
+         door_ready_but("CALLER.TXT", support::SpecialFile::directory), caller_file, {}, {}, 1,
+         "Error - Can't read CALLER.TXT: not a regular file", "CALLER.TXT"},
         {"DoorSettingsMissing", Program::door, nothing, caller_file, {}, {}, 1,
-         "Run SETUP again. Initalization failed.", "CALLER.TXT"},
+         "Run SETUP again. Initalization failed: No such file or directory", "CALLER.TXT"},
+        {"DoorSettingsAreDirectory", Program::door,
+         door_ready_but("VELMORA.INI", support::SpecialFile::directory), caller_file, {}, {}, 1,
+         "Run SETUP again. Initalization failed: not a regular file", "CALLER.TXT"},
         // Before the caller file is known, there is none to name.
         {"DoorUnknownOption", Program::door, door_ready, {"--bogus", "CALLER.TXT"}, {}, {}, 1,
          "velmora: unknown option --bogus (see velmora --help)"},
         {"DoorShowsAQuote", Program::door, door_ready, caller_file, {}, {}, 0},
-        {"SetupSettingsMissing", Program::setup, nothing, {}, "q", {}, 1,
-         "Can't open VELMORA.INI."},
+        // A missing file setup makes anew; one that is there and cannot be read stops it.
+        {"SetupSettingsAreDirectory", Program::setup,
+         [](const DoorDirectory& directory) {
+             std::filesystem::create_directory(directory.file("VELMORA.INI"));
+         },
+         {}, "q", {}, 1, "Can't open VELMORA.INI: not a regular file"},
         {"SetupSaveFails", Program::setup, settings_only, {}, "1q",
          [] {
              const rlimit no_bytes{0, 0};
              ::setrlimit(RLIMIT_FSIZE, &no_bytes);
              ::signal(SIGXFSZ, SIG_IGN);
          },
-         1, "FATAL ERROR! Can't create VELMORA.INI!"},
+         1, "FATAL ERROR! Can't create VELMORA.INI!: File too large"},
         {"SetupSaves", Program::setup, settings_only, {}, "1q", {}, 0},
     }),
     [](const auto& info) { return info.param.label; });

@@ -1,10 +1,11 @@
 // velmora-quotes check on door directories: one fault each, with the line a sysop reads; how often
-// each quote comes up; the shipped demo data; the command line.
+// each quote comes up; the files it skips; the shipped demo data; the command line.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,28 @@ INSTANTIATE_TEST_SUITE_P(
          {"VELMORA.0:2: warning: bytes C3 A9 look like UTF-8; the file is probably not CP437, and "
           "callers see 2 glyphs for that letter"},
          0},
+        // A CP437 letter is a column with colour shifting too, where the CR of a DOS line end
+        // is a blank: 79 columns of text take 80.
+        {"GlyphInALineWithCrLf", fancy_settings,
+         {{"VELMORA.0", "#\nCaf\x82 " + repeated(74, 'x') + "\r\n#\nShort.\n"}},
+         {"VELMORA.0:2: error: line is 80 columns wide; at most 79 fit"}, 1},
+        // The closing mark at the end closes a quote with the mark at the start: the 17
+        // positions of "Another quote." and its mark, of 29, show nothing.
+        {"EmptyQuoteAtTheEnd", fancy_settings, {{"VELMORA.0", good_quotes + "#"}},
+         {"VELMORA.0:5: error: empty quote; 58.6% of logons show nothing"}, 1},
+        // The 11 positions of "A quote." and its mark, of 29.
+        {"EmptyQuoteBetweenTwoMarks", fancy_settings,
+         {{"VELMORA.0", "#\nA quote.\n##\nAnother quote.\n"}},
+         {"VELMORA.0:3: error: empty quote; 37.9% of logons show nothing"}, 1},
+        // What a save cut short leaves: the name and six letters or digits; nothing else is one.
+        {"StrayTemporaryFile", fancy_settings,
+         {{"VELMORA.0", good_quotes},
+          {"VELMORA.INI.a1B2c3", fancy_settings},
+          {"VELMORA.INI.a1B2c", fancy_settings},
+          {"VELMORA.INI.a1B2c3d", fancy_settings},
+          {"VELMORA.INI.a1-2c3", fancy_settings}},
+         {"VELMORA.INI.a1B2c3: warning: stray temporary file of an interrupted save; remove it"},
+         0},
     }),
     case_name);
 
@@ -231,6 +254,41 @@ TEST(CheckChance, SumsWhatFailsInTheSummary) {
     const std::string summary = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
     EXPECT_EQ(summary, "3 data files, 3 quotes: 2 errors, 0 warnings; 65.2% of logons fail\n");
     EXPECT_EQ(run.exit_code, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The directory
+
+TEST(CheckDirectory, NamesEveryFileItSkipsInOrder) {
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", "1 1 1 0 0 0 1");
+    directory.write("VELMORA.0", good_quotes);
+    // Far more names than fit one batch, made in an order unlike the report's.
+    for (int number = 300; number >= 1; --number)
+        directory.write("VELMORA." + std::to_string(number), good_quotes);
+    directory.write("VELMORA.007", good_quotes);
+    directory.write("VELMORA.INI.zz9999", "");
+    directory.write("VELMORA.INI.AA0000", "");
+
+    const auto run = run_quotes({"check"}, directory.path());
+    std::vector<std::string> expected;
+    for (int number = 1; number <= 300; ++number) {
+        if (number == 7) expected.push_back("VELMORA.007: note: never shown; file_count is 1");
+        expected.push_back("VELMORA." + std::to_string(number) +
+                           ": note: never shown; file_count is 1");
+    }
+    for (const char* name : {"VELMORA.INI.AA0000", "VELMORA.INI.zz9999"})
+        expected.push_back(std::string(name) +
+                           ": warning: stray temporary file of an interrupted save; remove it");
+    std::vector<std::string> skipped;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("never shown;") != std::string::npos || line.find("stray") != std::string::npos)
+            skipped.push_back(line);
+    EXPECT_EQ(skipped, expected);
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+              "1 data file, 2 quotes: 0 errors, 2 warnings\n");
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

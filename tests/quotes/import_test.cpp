@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "common/version.hpp"
+#include "quotes/import.hpp"
 #include "tests/quotes/quotes_run.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
@@ -31,7 +36,7 @@ const std::string fortunes =
     "Name:\tVelmora\n"
     "%\n"
     // é, è, ü and ï are in CP437; the dash, the quotation marks and the euro become ASCII; the
-    // ideograph has no CP437 form, and 0xFF is no UTF-8.
+    // ideograph has no CP437 form, and 0xFF is no UTF-8: both become '?', with a warning each.
     "Caf\xC3\xA9 cr\xC3\xA8me in Z\xC3\xBCrich \xE2\x80\x94 \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D,"
     " \xE2\x82\xAC" "5, \xE6\x97\xA5, \xFF.\n"
     "%\n"
@@ -56,11 +61,16 @@ const std::string fortunes_imported =
     "#\nBlank lines around me go, and blanks after me.\n";
 
 const std::string fortunes_summary =
+    "fortunes:6: warning: not UTF-8; the bytes that are not became ?, here and later in the "
+    "file; name its charset with --from=CHARSET\n"
+    "fortunes:6: warning: U+65E5 has no CP437 glyph and became ?, the first such character in "
+    "the file\n"
     "fortunes:8: note: entry dropped: it holds a #, which the door takes for a quote's end\n"
     "fortunes:10: note: entry dropped: a line is 80 columns wide; at most 79 fit\n"
     "fortunes:12: note: entry dropped: it has 12 lines; at most 11 fit the fancy display with the "
     "time panel and the key prompt\n"
-    "velmora-quotes: kept 5 of 8 entries, dropped 3: 1 with a # mark, 1 too wide, 1 too tall\n";
+    "velmora-quotes: kept 5 of 8 entries, dropped 3: 1 with a # mark, 1 too wide, 1 too tall; "
+    "2 characters became ?: 1 with no CP437 glyph, 1 not UTF-8\n";
 
 // As the offensive fortune files come.
 const std::string offensive = "Jul qvq gur puvpxra pebff gur ebnq?\n%\nGb trg gb gur bgure fvqr.\n";
@@ -145,13 +155,21 @@ TEST_P(ImportEdge, WritesAllOrNothing) {
     EXPECT_EQ(run.exit_code, row.exit_code);
 }
 
+const std::string too_few =
+    "too few for a data file, which needs at least two quotes; nothing written\n";
+const std::string not_utf8 =
+    "warning: not UTF-8; the bytes that are not became ?, here and later in the file; name its "
+    "charset with --from=CHARSET\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ImportEdge,
     ::testing::ValuesIn(std::vector<EdgeCase>{
         // The door needs two marks, so one quote makes no data file.
         {"OneEntry", "Only one.\n", {"import", "input"}, "",
-         "velmora-quotes: kept 1 of 1 entry, dropped 0\n"
-         "velmora-quotes: nothing written; the door needs at least two quotes in a data file\n",
+         "velmora-quotes: kept 1 of 1 entry: " + too_few, 1},
+        {"OneEntryLeftAfterDrops", "Only one.\n%\nPress #.\n", {"import", "input"}, "",
+         "input:3: note: entry dropped: it holds a #, which the door takes for a quote's end\n"
+         "velmora-quotes: kept 1 of 2 entries, dropped 1: 1 with a # mark; " + too_few,
          1},
         {"DosLineEndsAndLastSeparator", "One\r\n%\r\nTwo\r\n%", {"import", "input"},
          "#\nOne\n#\nTwo\n", "velmora-quotes: kept 2 of 2 entries, dropped 0\n", 0},
@@ -162,7 +180,194 @@ INSTANTIATE_TEST_SUITE_P(
         // Every file is opened before anything is written.
         {"MissingFile", "One\n%\nTwo\n", {"import", "input", "nowhere"}, "",
          "velmora-quotes: nowhere: No such file or directory\n", 1},
+        // ISO-8859-1 read as such, and as the UTF-8 it is not: one warning for the file, at
+        // its first line that is not UTF-8, however many follow.
+        {"Latin1FromCharset", "Plain\n%\nCaf\xE9\n%\nna\xEFve\n",
+         {"import", "--from=ISO-8859-1", "input"}, "#\nPlain\n#\nCaf\x82\n#\nna\x8Bve\n",
+         "velmora-quotes: kept 3 of 3 entries, dropped 0\n", 0},
+        {"Latin1AsUtf8", "Plain\n%\nCaf\xE9\n%\nna\xEFve\n", {"import", "input"},
+         "#\nPlain\n#\nCaf?\n#\nna?ve\n",
+         "input:3: " + not_utf8 +
+             "velmora-quotes: kept 3 of 3 entries, dropped 0; 2 characters became ?: 2 not UTF-8\n",
+         0},
+        // A Cyrillic name among Latin letters stays, with its stand-ins counted; an entry of
+        // Cyrillic alone would show only '?'.
+        {"Cyrillic",
+         "Tolstoy (\u0422\u043E\u043B\u0441\u0442\u043E\u0439)\n%\nJust English.\n%\n"
+         "\u041C\u0438\u0440!\n",
+         {"import", "input"}, "#\nTolstoy (" + std::string(7, '?') + ")\n#\nJust English.\n",
+         "input:1: warning: U+0422 has no CP437 glyph and became ?, the first such character in "
+         "the file\n"
+         "input:5: note: entry dropped: 3 of its 3 letters would show as ?, which no caller can "
+         "read\n"
+         "velmora-quotes: kept 2 of 3 entries, dropped 1: 1 mostly ?; 7 characters became ?: 7 "
+         "with no CP437 glyph\n",
+         0},
+        {"CyrillicOnly", "\u0416\u0438\u0437\u043D\u044C.\n%\n\u041C\u0438\u0440.\n",
+         {"import", "input"}, "",
+         "input:1: note: entry dropped: 5 of its 5 letters would show as ?, which no caller can "
+         "read\n"
+         "input:3: note: entry dropped: 3 of its 3 letters would show as ?, which no caller can "
+         "read\n"
+         "velmora-quotes: kept 0 of 2 entries, dropped 2: 2 mostly ?; " + too_few,
+         1},
+        // The no-break space would be CP437's 0xFF, which colour shifting runs words over.
+        {"UnicodeSpacesAreBlanks",
+         "Twenty\u00A0percent\u2009of\u3000nothing\u202F!\n%\nEm\u2003and\u205Fen\u2002\n",
+         {"import", "input"}, "#\nTwenty percent of nothing !\n#\nEm and en\n",
+         "velmora-quotes: kept 2 of 2 entries, dropped 0\n", 0},
     }),
     [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// The data file from -o
+
+struct OutputCase {
+    std::string name;
+    std::string input;
+    std::vector<std::string> arguments;
+    bool old_file;           // a data file with other quotes is there first, mode 0640
+    std::string file;        // what the data file holds afterwards; empty: it is not there
+    std::string err;
+    int exit_code;
+};
+
+void PrintTo(const OutputCase& value, std::ostream* out) { *out << value.name; }
+
+class ImportOutput : public ::testing::TestWithParam<OutputCase> {};
+
+const std::string old_quotes = "#\nOld one\n#\nOld two\n";
+
+TEST_P(ImportOutput, ReplacesTheFileWholeOrLeavesIt) {
+    const OutputCase& row = GetParam();
+    DoorDirectory directory;
+    directory.write("input", row.input);
+    if (row.old_file) {
+        directory.write("VELMORA.2", old_quotes);
+        ASSERT_EQ(::chmod(directory.file("VELMORA.2").c_str(), 0640), 0);
+    }
+    const auto run = run_quotes(row.arguments, directory.path());
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(run.exit_code, row.exit_code);
+    // Nothing else is left behind: no temporary file beside it.
+    EXPECT_EQ(directory.listing(), row.file.empty() ? "input" : "VELMORA.2 input");
+    if (row.file.empty()) return;
+    EXPECT_EQ(directory.read("VELMORA.2"), row.file);
+    struct stat status {};
+    ASSERT_EQ(::stat(directory.file("VELMORA.2").c_str(), &status), 0);
+    if (row.old_file) {
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportOutput,
+    ::testing::ValuesIn(std::vector<OutputCase>{
+        {"NewFile", "One\n%\nTwo\n", {"import", "-o", "VELMORA.2", "input"}, false,
+         "#\nOne\n#\nTwo\n", "velmora-quotes: kept 2 of 2 entries, dropped 0\n", 0},
+        {"ReplacedFileKeepsItsMode", "One\n%\nTwo\n", {"import", "-oVELMORA.2", "input"}, true,
+         "#\nOne\n#\nTwo\n", "velmora-quotes: kept 2 of 2 entries, dropped 0\n", 0},
+        {"TooFewMakesNoFile", "Only one.\n", {"import", "-o", "VELMORA.2", "input"}, false, "",
+         "velmora-quotes: kept 1 of 1 entry: " + too_few, 1},
+        {"TooFewLeavesTheOldFile", "Only one.\n", {"import", "-o", "VELMORA.2", "input"}, true,
+         old_quotes, "velmora-quotes: kept 1 of 1 entry: " + too_few, 1},
+        {"MissingInputLeavesTheOldFile", "One\n%\nTwo\n",
+         {"import", "-o", "VELMORA.2", "input", "nowhere"}, true, old_quotes,
+         "velmora-quotes: nowhere: No such file or directory\n", 1},
+    }),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Any charset iconv knows, in any blocks
+
+TEST(ImportCharset, Utf16InBlocksOfOneByteAsWhole) {
+    const std::u16string text = u"Caf\u00E9\n%\n\u201CNa\u00EFve\u201D \u2014 \u00BD\n";
+    std::string bytes = "\xFF\xFE";  // little-endian, as its byte order mark says
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    const auto import = [&](std::size_t block) {
+        std::string out;
+        quotes::ImportEvents events;
+        events.context = &out;
+        events.write = [](void* context, const char* data, std::size_t size) {
+            static_cast<std::string*>(context)->append(data, size);
+        };
+        ::setlocale(LC_CTYPE, "C.UTF-8");
+        quotes::Importer importer(false, events, "UTF-16");
+        EXPECT_TRUE(importer.ready());
+        for (std::size_t at = 0; at < bytes.size(); at += block)
+            importer.feed(reinterpret_cast<const unsigned char*>(bytes.data()) + at,
+                          std::min(block, bytes.size() - at));
+        importer.end_file();
+        const quotes::ImportCounts counts = importer.finish();
+        EXPECT_EQ(counts.undecodable, 0);
+        return out;
+    };
+    EXPECT_EQ(import(bytes.size()), "#\nCaf\x82\n#\n\"Na\x8Bve\" -- \xAB\n");
+    EXPECT_EQ(import(1), import(bytes.size()));
+    EXPECT_EQ(import(3), import(bytes.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The command line
+
+struct CommandLineCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string out;  // standard output; the help only starts with it
+    std::string err;
+    int exit_code;
+};
+
+void PrintTo(const CommandLineCase& value, std::ostream* out) { *out << value.name; }
+
+class ImportCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(ImportCommandLine, AnswersOnTheRightStream) {
+    const CommandLineCase& row = GetParam();
+    DoorDirectory directory;
+    directory.write("input", "One\n%\nTwo\n");
+    const auto run = run_quotes(row.arguments, directory.path());
+    EXPECT_EQ(run.err, row.err);
+    EXPECT_EQ(run.exit_code, row.exit_code);
+    EXPECT_EQ(directory.listing(), "input");
+    if (row.out.rfind("Usage: ", 0) != 0) {
+        EXPECT_EQ(run.out, row.out);
+        return;
+    }
+    EXPECT_EQ(run.out.substr(0, row.out.size()), row.out) << run.out;
+    // The help fits one screen and names every option.
+    int lines = 0;
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+         start = end + 1, ++lines)
+        EXPECT_LE(end - start, 79u) << run.out.substr(start, end - start);
+    EXPECT_LE(lines, 23);
+    for (const char* option : {"-o FILE", "--from=CHARSET", "--rot13", "--help", "--version"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1, 12), "Exit status:");
+}
+
+const std::string usage = "Usage: velmora-quotes check [DIR]\n";
+const std::string version = "velmora-quotes (Velmora) " + std::string(velmora_version) + "\n";
+const std::string try_help = "; try 'velmora-quotes --help'\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportCommandLine,
+    ::testing::ValuesIn(std::vector<CommandLineCase>{
+        {"Help", {"--help"}, usage, "", 0},
+        {"HelpAfterImport", {"import", "-h", "input"}, usage, "", 0},
+        {"Version", {"--version"}, version, "", 0},
+        {"VersionAfterImport", {"import", "--version"}, version, "", 0},
+        {"VersionAfterCheck", {"check", "--version"}, version, "", 0},
+        {"OutputWithoutName", {"import", "input", "-o"}, "",
+         "velmora-quotes: option '-o' needs a file name" + try_help, 2},
+        {"UnknownCharset", {"import", "--from=KLINGON", "-o", "VELMORA.2", "input"}, "",
+         "velmora-quotes: iconv knows no charset 'KLINGON' (iconv --list names them)" + try_help,
+         2},
+    }),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 
 }  // namespace

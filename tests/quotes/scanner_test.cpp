@@ -1,5 +1,6 @@
 // The data file scanner on its own: each quote's chances against the door's own window and mark
-// search run from every position, and the same findings however the bytes are cut into blocks.
+// search run from every position, the columns of a display line, and the same findings however
+// the bytes are cut into blocks.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/data_files.hpp"
 #include "door/quote.hpp"
 #include "quotes/scanner.hpp"
 #include "tests/support/door_directory.hpp"
@@ -38,11 +40,11 @@ void keep_quote(void* context, const quotes::QuoteRecord& quote) {
     static_cast<Scan*>(context)->quotes.push_back(quote);
 }
 
-Scan scan(const std::string& bytes, std::size_t block, bool wide_vectors = true) {
+Scan scan(const std::string& bytes, std::size_t block, int max_columns = 79) {
     Scan result;
     quotes::ScanSettings settings;
     settings.every_quote = true;
-    settings.wide_vectors = wide_vectors;
+    settings.max_columns = max_columns;
     quotes::DataScanner scanner(settings, {&result, keep_line, keep_quote});
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t at = 0; at < bytes.size(); at += block)
@@ -67,7 +69,7 @@ DoorOutcome run_door_everywhere(const std::string& bytes) {
     const int file = ::open(directory.file("VELMORA.0").c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(file, 0);
     DoorOutcome outcome;
-    static char window[window_size + 1];
+    static char window[data_files::window_size + 1];
     for (std::int64_t position = 0; position < static_cast<std::int64_t>(bytes.size());
          ++position) {
         std::memset(window, 0, sizeof window);
@@ -163,7 +165,7 @@ std::string mixed_file() {
         bytes += std::string(static_cast<std::size_t>(round * 5), 'w') + "\n";
         if (round % 3 == 0) bytes += "tab\there\x1B[0m bell\a nul"s + '\0' + "\n";
         if (round % 4 == 0) bytes += "\xB3\xC4\xDA box \v\f\x7F\n";
-        if (round % 5 == 0) bytes += "#" + std::string(63, 'x') + "#\n";
+        if (round % 5 == 0) (bytes += '#').append(63, 'x') += "#\n";
         if (round % 7 == 0) bytes += "no line end";
     }
     return bytes + "tail\tcontinues the head";
@@ -192,8 +194,47 @@ TEST(ScannerBlocks, GiveTheSameFindingsWhateverTheirSize) {
         SCOPED_TRACE("blocks of " + std::to_string(block));
         same(scan(bytes, block));
     }
-    SCOPED_TRACE("16-byte vectors");
-    same(scan(bytes, bytes.size(), false));
 }
+
+// ---------------------------------------------------------------------------------------------
+// Columns
+
+// The door shows a display line in as many columns as the wider of its two modes takes: without
+// colour shifting the terminal's (tab stops, nothing for CR and controls), with it one for each
+// printable byte, CP437 glyph and blank (tab, VT, FF, CR), nothing for other controls.
+struct ColumnCase {
+    std::string name;
+    std::string line;
+    std::int64_t columns;
+};
+
+void PrintTo(const ColumnCase& value, std::ostream* out) { *out << value.name; }
+
+class ScannerColumns : public ::testing::TestWithParam<ColumnCase> {};
+
+TEST_P(ScannerColumns, AreTheWiderModesColumns) {
+    const ColumnCase& row = GetParam();
+    // With room for no column, every display line that takes one is reported: here only the
+    // line between the two marks' lines.
+    std::string bytes = "#\n";
+    (bytes += row.line) += "\n#\n";
+    std::vector<std::pair<std::int64_t, std::int64_t>> wide;
+    for (const auto& [fault, line, columns, ignored] : scan(bytes, bytes.size(), 0).lines)
+        if (fault == static_cast<int>(quotes::LineFault::wide)) wide.emplace_back(line, columns);
+    EXPECT_EQ(wide, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2, row.columns}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScannerColumns,
+    ::testing::ValuesIn(std::vector<ColumnCase>{
+        {"Printable", "A quote.", 8},
+        {"TabToTheNextStop", "a\tb", 9},
+        // A CP437 glyph is one column in both modes: é ü ß and a box corner.
+        {"Glyphs", "\x82\x81\xE1\xDA", 4},
+        // With colour shifting a CR is a blank, and the glyphs still count.
+        {"GlyphsBeforeCarriageReturns", "\x82\x82\r\r", 4},
+        {"FormFeedAndVerticalTab", "\v\fab", 4},
+    }),
+    [](const ::testing::TestParamInfo<ColumnCase>& info) { return info.param.name; });
 
 }  // namespace

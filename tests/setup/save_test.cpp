@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -87,13 +91,87 @@ TEST(SetupSavedFileMode, KeepsTheOldPermissionBits) {
     EXPECT_EQ(directory.read("VELMORA.INI"), "0 0 1 0 5 1 3");
 }
 
-TEST(SetupMissingFile, StopsBeforeDrawingAnything) {
+// ---------------------------------------------------------------------------------------------
+// A door directory without VELMORA.INI
+
+// The six flags a new door directory starts with: the shipped settings, as the demo has them.
+std::vector<std::string> shipped_flags() {
+    std::ifstream demo(VELMORA_DEMO_DIR "/VELMORA.INI");
+    std::vector<std::string> values;
+    for (std::string value; values.size() < 6 && demo >> value;) values.push_back(value);
+    return values;
+}
+
+struct FirstRun {
+    const char* name;
+    std::vector<std::string> data_files;
+    int file_count;  // the count setup derives and saves
+};
+
+void PrintTo(const FirstRun& value, std::ostream* out) { *out << value.name; }
+
+const FirstRun first_runs[] = {
+    {"EmptyDirectory", {}, 1},
+    {"ThreeDataFiles", {"VELMORA.0", "VELMORA.1", "VELMORA.2"}, 3},
+    {"CountStopsAtAGap", {"VELMORA.0", "VELMORA.1", "VELMORA.3"}, 2},
+    {"NoFirstDataFile", {"VELMORA.1", "VELMORA.2"}, 1},
+};
+
+class SetupFirstRun : public testing::TestWithParam<FirstRun> {};
+
+TEST_P(SetupFirstRun, ShowsTheShippedSettingsAndQuitCreatesTheFile) {
+    const FirstRun& run = GetParam();
     support::DoorDirectory directory;
-    const support::Result result = support::run_piped(setup_launch(directory), "1q");
+    for (const std::string& name : run.data_files) directory.write(name, "#A\n#B\n");
+    const support::Result result =
+        support::run_piped(setup_launch(directory, [] { ::umask(022); }), "q");
+    ASSERT_EQ(result.finish.exit_code, 0) << result.output;
+
+    const std::vector<std::string> flags = shipped_flags();
+    ASSERT_EQ(flags.size(), 6u);
+    const auto screen = render(result.output);
+    for (int flag = 0; flag < 6; ++flag)
+        EXPECT_EQ(screen->text(7 + flag, 67, 71), flags[flag] != "0" ? "TRUE " : "FALSE")
+            << "row " << 7 + flag << "\n" << screen->dump();
+    EXPECT_EQ(screen->text(13, 67, 71), padded(std::to_string(run.file_count)).substr(0, 5))
+        << screen->dump();
+    EXPECT_EQ(screen->text(22), padded(saved_text)) << screen->dump();
+
+    std::string saved;
+    for (const std::string& flag : flags) saved += flag + " ";
+    EXPECT_EQ(directory.read("VELMORA.INI"), saved + std::to_string(run.file_count));
+    struct stat status;
+    ASSERT_EQ(::stat(directory.file("VELMORA.INI").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    std::vector<std::string> names = run.data_files;
+    names.push_back("VELMORA.INI");
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names) listing += (listing.empty() ? "" : " ") + name;
+    EXPECT_EQ(directory.listing(), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupFirstRun, testing::ValuesIn(first_runs),
+                         [](const testing::TestParamInfo<FirstRun>& info) { return info.param.name; });
+
+// A file that is there but may not be read is no first run: setup stops, and leaves it alone.
+TEST(SetupUnreadableFile, StopsBeforeDrawingAnything) {
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", sample_settings);
+    give_to_child_user(directory.path());
+    give_to_child_user(directory.file("VELMORA.INI"));
+    ASSERT_EQ(::chmod(directory.file("VELMORA.INI").c_str(), 0), 0);
+    const SetupForChildUser reachable;
+    const support::Result result = support::run_piped(reachable.launch(directory), "1q");
     EXPECT_EQ(result.output, "\r\n\r\nCan't open VELMORA.INI.\r\n");
     EXPECT_EQ(result.finish.exit_code, 1);
-    EXPECT_EQ(directory.listing(), "");
+    EXPECT_EQ(directory.listing(), "VELMORA.INI");
+    ASSERT_EQ(::chmod(directory.file("VELMORA.INI").c_str(), 0600), 0);
+    EXPECT_EQ(directory.read("VELMORA.INI"), sample_settings);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Failures of the save
 
 // The old file, one value per line, so that any rewrite would show.
 constexpr std::string_view old_file = "1\n0\n1\n0\n5\n1\n3\n";
@@ -171,6 +249,94 @@ TEST_P(SetupFailedSave, LeavesTheOldFileAndNoStrayFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupFailedSave, testing::ValuesIn(failures),
                          [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// What a save runs, and a signal in the middle of one
+
+// A save replaces the file itself: a command the operator happens to have on PATH under the name
+// of the old DOS one is never run.
+TEST(SetupSaveCommands, RunNoEraseFromThePath) {
+    support::DoorDirectory directory, tools;
+    const std::string marker = tools.file("erase-ran");
+    tools.write("ERASE", "#!/bin/sh\necho \"$@\" > '" + marker + "'\n");
+    ASSERT_EQ(::chmod(tools.file("ERASE").c_str(), 0755), 0);
+    directory.write("VELMORA.INI", sample_settings);
+    const char* const path = std::getenv("PATH");
+    const support::Result result = support::run_piped(
+        setup_launch(directory, {}, {"PATH=" + tools.path() + ":" + (path ? path : "/usr/bin:/bin")}),
+        "1q");
+
+    EXPECT_EQ(result.finish.exit_code, 0);
+    EXPECT_EQ(directory.read("VELMORA.INI"), "0 0 1 0 5 1 3");
+    EXPECT_FALSE(tools.exists("erase-ran")) << "ERASE ran with: " << tools.read("erase-ran");
+    EXPECT_EQ(directory.listing(), "VELMORA.INI");
+}
+
+struct SignalMidSave {
+    const char* name;
+    int signal;          // sent to setup; 0: its line is hung up, which the terminal tells it
+    int ends_by_signal;  // the signal that ends setup; 0: an exit status
+    int exit_code;
+};
+
+void PrintTo(const SignalMidSave& value, std::ostream* out) { *out << value.name; }
+
+const SignalMidSave signals_mid_save[] = {
+    {"HangUp", 0, SIGHUP, -1},
+    {"Sigterm", SIGTERM, SIGTERM, -1},
+    {"Sigint", SIGINT, 0, 128 + SIGINT},
+};
+
+// Whether the save's named temporary file, VELMORA.INI and six letters, is there.
+bool temporary_file_present(const support::DoorDirectory& directory) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+        if (entry.path().filename().string().starts_with("VELMORA.INI.")) return true;
+    return false;
+}
+
+class SetupSignalWhileSaving : public testing::TestWithParam<SignalMidSave> {};
+
+// On a file system without unnamed files the new contents have a name while they are written;
+// a signal then must take that name away with it.
+TEST_P(SetupSignalWhileSaving, LeavesOneWholeFileAndNoStrayFile) {
+    const SignalMidSave& row = GetParam();
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", old_file);
+    // The shim refuses O_TMPFILE and makes fsync slow, so the named file lives long enough.
+    SetupOnTerminal setup(
+        directory,
+        [] {
+            for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) ::signal(signal_number, SIG_DFL);
+        },
+        {"LD_PRELOAD=" VELMORA_NO_TMPFILE_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});
+    ASSERT_TRUE(setup.await_menu()) << setup.screen()->dump();
+    ASSERT_TRUE(setup.press("1")) << setup.screen()->dump();
+    setup.session().send("q");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!temporary_file_present(directory) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(temporary_file_present(directory))
+        << "no named temporary file appeared; beside it: " << directory.listing();
+
+    if (row.signal)
+        ::kill(setup.session().pid(), row.signal);
+    else
+        setup.session().hang_up();
+    const std::optional<support::Finish> finish = setup.session().wait(std::chrono::seconds(5));
+    ASSERT_TRUE(finish.has_value()) << "setup did not end:\n" << setup.screen()->dump();
+    EXPECT_EQ(finish->signal, row.ends_by_signal);
+    if (!row.ends_by_signal) {
+        EXPECT_EQ(finish->exit_code, row.exit_code);
+    }
+    EXPECT_EQ(directory.listing(), "VELMORA.INI");
+    const std::string after = directory.read("VELMORA.INI");
+    EXPECT_TRUE(after == old_file || after == "0 0 1 0 5 1 3") << '"' << after << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SetupSignalWhileSaving, testing::ValuesIn(signals_mid_save),
+                         [](const testing::TestParamInfo<SignalMidSave>& info) {
+                             return info.param.name;
+                         });
 
 // A door may start on another node at any moment while setup saves: every open of VELMORA.INI
 // must find it, whole, with the old settings or the new.
@@ -293,7 +459,7 @@ bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::micr
 
 // setup ended by SIGKILL at any moment of a save, as an operator's kill -9 or a crash ends it:
 // VELMORA.INI is whole, with the old settings or the new, and nothing else is left beside it.
-TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndNoStrayFile) {
+TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
     support::DoorDirectory directory;
     // Without unnamed files, setup saves through a named temporary file, which a kill can leave.
     const int unnamed = ::open(directory.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
@@ -312,22 +478,40 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndNoStrayFile) {
     }
     std::nth_element(whole_runs.begin(), whole_runs.begin() + 2, whole_runs.end());
     const std::chrono::microseconds whole_run = whole_runs[2];
-    std::mt19937 generator(std::random_device{}());
+    const unsigned seed = std::random_device{}();
+    std::cout << "seed " << seed << std::endl;
+    std::mt19937 generator(seed);
     std::uniform_int_distribution<long> delays(0, whole_run.count() * 5 / 4);
 
     constexpr int runs = 300;
-    int killed = 0, replaced = 0;
+    int killed = 0, replaced = 0, split = 0;
     for (int run = 0; run < runs; ++run) {
         const std::string before = directory.read("VELMORA.INI");
         const std::chrono::microseconds delay(delays(generator));
         killed += kill_setup_after(directory, delay);
         const std::string after = directory.read("VELMORA.INI");
-        ASSERT_EQ(directory.listing(), "VELMORA.INI")
-            << "run " << run << ", killed after " << delay.count() << " us";
-        ASSERT_TRUE(after == one || after == other)
-            << "run " << run << ", killed after " << delay.count() << " us: \"" << after << '"';
+        const std::string where = "seed " + std::to_string(seed) + ", run " +
+                                  std::to_string(run) + ", killed after " +
+                                  std::to_string(delay.count()) + " us";
+        ASSERT_TRUE(after == one || after == other) << where << ": \"" << after << '"';
         replaced += after != before;
+        const std::string listing = directory.listing();
+        if (listing == "VELMORA.INI") continue;
+        // The one place a SIGKILL can split a save: between giving the unnamed file its
+        // temporary name and renaming it over VELMORA.INI, two system calls apart. What it
+        // leaves is then the new file, whole, under the name check warns about.
+        ASSERT_EQ(listing.size(), std::string("VELMORA.INI VELMORA.INI.abcdef").size())
+            << where << ": " << listing;
+        const std::string stray = listing.substr(listing.find(' ') + 1);
+        ASSERT_EQ(stray.rfind("VELMORA.INI.", 0), 0u) << where << ": " << listing;
+        const std::string left = directory.read(stray);
+        ASSERT_TRUE(left == one || left == other) << where << ": \"" << left << '"';
+        ASSERT_NE(left, after) << where << ": the stray file is not the new one";
+        ::unlink((directory.path() + "/" + stray).c_str());
+        ++split;
     }
+    std::cout << split << " of " << runs << " kills fell between the link and the rename\n";
+    EXPECT_LE(split, runs / 20) << "seed " << seed;
     // Kills that all came too early, or all too late, would prove nothing.
     EXPECT_GT(killed, runs / 4) << "a whole run takes " << whole_run.count() << " us";
     EXPECT_GT(replaced, 0);

@@ -39,9 +39,9 @@ inline Launch frozen_door_launch(const std::string& directory, std::string froze
     return launch;
 }
 
-// For a run on a pseudo-terminal or an open pipe. The test run's own signal dispositions (it ignores SIGPIPE)
-// must not reach the door, which leaves ignored signals ignored, as a board's background job
-// would want: it starts with the defaults, as a board starts it.
+// For a run on a pseudo-terminal or an open pipe. The test run's own signal dispositions (it
+// ignores SIGPIPE) must not reach the door, which leaves an ignored interrupt or quit ignored, as
+// a board's background job would want: it starts with the defaults, as a board starts it.
 inline Launch door_launch_as_board(const std::string& directory,
                               std::vector<std::string> arguments = {"CALLER.TXT"},
                               std::function<void()> in_child = {}) {

@@ -21,7 +21,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> environment_for(const Launch& launch) {
+Finish finish_of(int status) {
+    Finish finish;
+    if (WIFEXITED(status)) finish.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) finish.signal = WTERMSIG(status);
+    return finish;
+}
+
+std::optional<Finish> reap(pid_t child, bool block) {
+    int status = 0;
+    const pid_t done = ::waitpid(child, &status, block ? 0 : WNOHANG);
+    if (done != child) return std::nullopt;
+    return finish_of(status);
+}
+
+}  // namespace
+
+std::vector<std::string> launch_environment(const Launch& launch) {
     std::vector<std::string> settings;
     auto set = [&settings](const std::string& setting) {
         const std::string name = setting.substr(0, setting.find('=') + 1);
@@ -41,8 +57,7 @@ std::vector<std::string> environment_for(const Launch& launch) {
     return settings;
 }
 
-// In the child: working directory, hook, exec. Never returns.
-[[noreturn]] void exec_program(const Launch& launch, const std::vector<std::string>& settings) {
+[[noreturn]] void exec_launch(const Launch& launch, const std::vector<std::string>& settings) {
     if (!launch.errors_file.empty()) {
         const int errors = ::open(launch.errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (errors < 0 || ::dup2(errors, STDERR_FILENO) < 0) ::_exit(126);
@@ -60,24 +75,8 @@ std::vector<std::string> environment_for(const Launch& launch) {
     ::_exit(127);
 }
 
-Finish finish_of(int status) {
-    Finish finish;
-    if (WIFEXITED(status)) finish.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) finish.signal = WTERMSIG(status);
-    return finish;
-}
-
-std::optional<Finish> reap(pid_t child, bool block) {
-    int status = 0;
-    const pid_t done = ::waitpid(child, &status, block ? 0 : WNOHANG);
-    if (done != child) return std::nullopt;
-    return finish_of(status);
-}
-
-}  // namespace
-
 Result run_piped(const Launch& launch, std::string_view input, std::chrono::milliseconds deadline) {
-    const std::vector<std::string> settings = environment_for(launch);
+    const std::vector<std::string> settings = launch_environment(launch);
     int to_child[2], from_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -85,7 +84,7 @@ Result run_piped(const Launch& launch, std::string_view input, std::chrono::mill
     if (child == 0) {
         ::dup2(to_child[0], STDIN_FILENO);
         ::dup2(from_child[1], STDOUT_FILENO);
-        exec_program(launch, settings);
+        exec_launch(launch, settings);
     }
     ::close(to_child[0]);
     ::close(from_child[1]);
@@ -115,7 +114,7 @@ Result run_piped(const Launch& launch, std::string_view input, std::chrono::mill
 }
 
 PtySession::PtySession(const Launch& launch, int rows, int columns) {
-    const std::vector<std::string> settings = environment_for(launch);
+    const std::vector<std::string> settings = launch_environment(launch);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
@@ -130,7 +129,7 @@ PtySession::PtySession(const Launch& launch, int rows, int columns) {
         ::dup2(slave_, STDOUT_FILENO);
         ::dup2(slave_, STDERR_FILENO);
         ::close(slave_);
-        exec_program(launch, settings);
+        exec_launch(launch, settings);
     }
     ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }

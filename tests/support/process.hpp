@@ -37,6 +37,12 @@ struct Result {
     Finish finish;
 };
 
+// For runners of another shape: the environment a launch runs with (the test's own, TZ=UTC, the
+// frozen clock, the launch's settings), and, in the child, the launch itself: standard error,
+// working directory, hook, exec. exec_launch never returns.
+std::vector<std::string> launch_environment(const Launch& launch);
+[[noreturn]] void exec_launch(const Launch& launch, const std::vector<std::string>& environment);
+
 // Standard input a pipe holding input and then closed, standard output a pipe.
 Result run_piped(const Launch& launch, std::string_view input = {},
                  std::chrono::milliseconds deadline = 20s);

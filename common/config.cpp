@@ -1,11 +1,10 @@
 #include "common/config.hpp"
 
-#include <cerrno>
 #include <utility>
-#include <unistd.h>
 
 #include "common/output.hpp"
 #include "common/scan.hpp"
+#include "platform/io.hpp"
 
 namespace {
 
@@ -32,9 +31,7 @@ public:
 
 private:
     bool refill() {
-        ssize_t count;
-        do count = ::read(file_, block_, sizeof block_);
-        while (count < 0 && errno == EINTR);
+        const ssize_t count = io::read_some(file_, block_, sizeof block_);
         if (count <= 0) {
             ended_ = true;
             return false;
@@ -73,13 +70,5 @@ OptionsText::OptionsText(const DisplayOptions& options) {
 }
 
 bool write_options(int file, const DisplayOptions& options) {
-    const OptionsText text(options);
-    std::string_view rest = text.view();
-    while (!rest.empty()) {
-        const ssize_t written = ::write(file, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return io::write_all(file, OptionsText(options).view());
 }

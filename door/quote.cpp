@@ -33,17 +33,17 @@ std::int64_t quote_position(int r1, int r2, std::int64_t length) {
 }
 
 long fill_window(int file, std::int64_t position, char* window) {
-    const long first = io::read_at(file, window, window_size, position);
+    const long first = io::read_at(file, window, data_files::window_size, position);
     // A second read only when the file ended first; its outcome leaves zeros where it failed.
-    if (first >= 0 && static_cast<std::size_t>(first) < window_size)
-        io::read_at(file, window + first, window_size - first, 0);
+    if (first >= 0 && static_cast<std::size_t>(first) < data_files::window_size)
+        io::read_at(file, window + first, data_files::window_size - first, 0);
     return first;
 }
 
 char* take_quote(char* window) {
-    char* opening = std::strchr(window, quote_mark);
+    char* opening = std::strchr(window, data_files::quote_mark);
     if (!opening) return nullptr;
-    char* closing = std::strchr(opening + 1, quote_mark);
+    char* closing = std::strchr(opening + 1, data_files::quote_mark);
     if (!closing) return nullptr;
     *closing = '\0';
     return opening + 1;
@@ -57,7 +57,7 @@ constexpr std::string_view after_version = ": ";
 
 }  // namespace
 
-const char* choose_quote(std::int16_t file_count, char (&quote_window)[window_size + 1]) {
+const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_files::window_size + 1]) {
     std::memset(quote_window, 0, sizeof quote_window);
     generator::seed_from_clock();
     const std::int16_t r0 = generator::rand();

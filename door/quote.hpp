@@ -16,9 +16,6 @@ std::int16_t rand();  // 0 to 32767
 void seed_from_clock();
 }  // namespace generator
 
-using data_files::quote_mark;
-using data_files::window_size;
-
 // The byte offset that draws r1 and r2 select in a file of the given length.
 std::int64_t quote_position(int r1, int r2, std::int64_t length);
 
@@ -33,7 +30,7 @@ char* take_quote(char* window);
 
 // Picks one of file_count data files and a quote in it, read into quote_window (all zero), or
 // ends the door with a message. The quote is a NUL-terminated text inside quote_window.
-const char* choose_quote(std::int16_t file_count, char (&quote_window)[window_size + 1]);
+const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_files::window_size + 1]);
 
 // The number of line feeds in the quote.
 std::int16_t count_lines(const char* quote);

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr std::size_t window_bytes = 4096;
-static_assert(window_bytes == window_size, "the model and the door read the same window");
+static_assert(window_bytes == data_files::window_size, "the model and the door read the same window");
 
 int draw(const std::uint8_t* bytes) { return (bytes[0] << 8 | bytes[1]) & 0x7FFF; }
 

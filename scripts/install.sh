@@ -30,7 +30,7 @@ door_directory=$(cd "$1" && pwd)
 
 # install(1) puts a new file in place of the old one, so a door running meanwhile keeps its copy.
 install -m 755 "$build/door/velmora" "$build/setup/setup" "$build/quotes/velmora-quotes" \
-    "$door_directory"
+    "$root/scripts/velmora-node" "$root/scripts/velmora-telnet" "$door_directory"
 
 # The manual pages, where man finds them once the door directory is on PATH (share/man beside it).
 for page in "$root"/docs/man/*.[0-9]; do

@@ -20,7 +20,7 @@ fail() {
 }
 
 # What a fresh door directory holds, and the programs that the build made.
-expected_files="VELMORA.0 VELMORA.1 VELMORA.INI setup share velmora velmora-quotes"
+expected_files="VELMORA.0 VELMORA.1 VELMORA.INI setup share velmora velmora-node velmora-quotes velmora-telnet"
 programs=(door/velmora setup/setup quotes/velmora-quotes)
 
 files_in() { (cd "$1" && ls | sort | xargs); }
@@ -53,6 +53,10 @@ for way in install.sh cmake; do
     for program in "${programs[@]}"; do
         [ -x "$door/${program##*/}" ] && cmp -s "$build/$program" "$door/${program##*/}" ||
             fail "$way: ${program##*/} is not the built program"
+    done
+    for script in velmora-node velmora-telnet; do
+        [ -x "$door/$script" ] && cmp -s "$root/scripts/$script" "$door/$script" ||
+            fail "$way: $script is not the shipped script"
     done
     for page in "$root"/docs/man/*.[0-9]; do
         cmp -s "$page" "$door/share/man/man${page##*.}/${page##*/}" ||

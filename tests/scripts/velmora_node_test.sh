@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs scripts/velmora-node against the built door, on copies of the demo door directory with
 # standard input a pipe: the greeting names the caller, no caller file outlives a logon, every
-# node has a file of its own, and a hang-up ends the process with nothing left behind.
+# node has a file of its own, and a hang-up ends the process with nothing left behind. Also
+# velmora-telnet, the login program beside it, with the options file named after it.
 #
 #   velmora_node_test.sh WRAPPER DOOR DEMO-DIRECTORY
 set -uo pipefail
@@ -113,10 +114,42 @@ run_logon 0    "Alan Turing's quote for this logon is,"  ''                "$pla
 run_logon 0    "Grace Hopper's quote for this logon is," $'grace hopper\r\n' "$plain"
 run_logon 0    "Your name: "                             $'grace hopper\r\n' "$plain"
 run_logon 0    "Linus's quote for this logon is,"        $'\r\n \r\nlinus\r\n' "$plain" 7
+# Control bytes are dropped, not taken as blanks, in a name given or typed.
+run_logon 0    "Adalovelace's quote for this logon is,"  ''                "$plain" 3 $'ada\tlove\elace'
+run_logon 0    "Grace Hopper's quote for this logon is," $'\egrace\x7f\b hop\aper\r\n' "$plain"
+# With --utf8 a typed UTF-8 name goes to the caller file as CP437 ('?' where CP437 has no
+# glyph), and the door shows it as UTF-8 again; a name typed in CP437 stays as it is.
+run_logon 0    "José's quote for this logon is,"         $'josé\r\n'      --utf8 "$plain"
+run_logon 0    "Zoë ??'s quote for this logon is,"       $'zoë 日本\r\n'  --utf8 "$plain"
+run_logon 0    "José's quote for this logon is,"         $'jos\x82\r\n'  --utf8 "$plain"
 run_logon 1    ""                                        ''                "$plain" 7
 run_logon 2    "not a number or word"                    ''                "$plain" ../3 ada
 run_logon 2    "no door directory"                       ''                "$work/missing" 1 ada
 run_logon 2    "no door directory given"                 ''
+
+# --- velmora-telnet, copied into the door directory under a name of its own, runs velmora-node
+# (here from PATH) on that directory with the options of the file named after it.
+telnet_login="${wrapper%/*}/velmora-telnet"
+cp "$telnet_login" "$plain/velmora-telnet-utf8"
+printf '# UTF-8 callers\n--utf8' >"$plain/velmora-telnet-utf8.options"
+cp "$telnet_login" "$plain/velmora-telnet-bad"
+printf -- '--idle=9 utf8\n' >"$plain/velmora-telnet-bad.options"
+
+# One logon through a login program: expected exit code, expected text, standard input, name.
+run_login() {
+    local expected_exit=$1 expected_text=$2 input=$3 login=$4
+    local output="$work/login$checks.out"
+    printf '%s' "$input" | PATH="${wrapper%/*}:$PATH" "$plain/$login" >"$output" 2>&1
+    local status=$?
+    check "$login: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
+    check "$login: shows \"$expected_text\"" "$output" shows "$output" "$expected_text"
+    check "$login: leaves no caller file" "" no_file_left
+}
+
+#         exit text                                      stdin          login program
+run_login 0    "Zoë ??'s quote for this logon is,"       $'zoë 日本\r\n' velmora-telnet-utf8
+run_login 2    "'utf8' in $plain/velmora-telnet-bad.options is not a door option" \
+                                                         $'ada\r\n'     velmora-telnet-bad
 
 # --- Nodes that stay at the key prompt, standard input a pipe held open, until a signal ends
 # them: a hang-up (SIGHUP), a board's SIGTERM, its final SIGKILL, and a caller who hangs up at

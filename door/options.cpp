@@ -5,6 +5,7 @@
 #include <getopt.h>
 #include <string_view>
 
+#include "common/command_line.hpp"
 #include "common/failure_log.hpp"
 #include "common/output.hpp"
 #include "common/version.hpp"
@@ -91,11 +92,8 @@ DoorOptions parse_door_options(int argc, char** argv) {
             std::exit(0);
         case ':':
             usage_error(argv[optind - 1], " needs a value");
-        default: {
-            // A short option's letter may sit inside a cluster; a long one is its whole word.
-            const char letter[] = {'-', static_cast<char>(optopt), '\0'};
-            usage_error("unknown option ", optopt >= ' ' ? letter : argv[optind - 1]);
-        }
+        default:
+            usage_error("unknown option ", RefusedOption(argv));
         }
     }
     if (optind >= argc) usage_error("no caller file given");

@@ -55,10 +55,15 @@ namespace {
 constexpr std::string_view product = "\aVelmora v";
 constexpr std::string_view after_version = ": ";
 
+// The data file is there but cannot be read: `result` of the call that failed, errno its reason.
+[[noreturn]] void fail_reading(const data_files::FileName& file_name, int result) {
+    failure_log::fail({"Couldn't read ", file_name, " properly!\n"},
+                      files::failure_reason(result, errno));
+}
+
 }  // namespace
 
 const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_files::window_size + 1]) {
-    std::memset(quote_window, 0, sizeof quote_window);
     generator::seed_from_clock();
     const std::int16_t r0 = generator::rand();
     if (file_count == 0)
@@ -67,30 +72,22 @@ const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_file
     const data_files::FileName file_name(static_cast<std::int16_t>(r0 % file_count));
 
     const int file = files::open_regular(file_name.text);
-    if (file < 0) {
-        const char* reason = files::failure_reason(file, errno);
-        if (file == files::not_regular)
-            failure_log::fail({"Couldn't read ", file_name, " properly!\n"}, reason);
+    if (file == files::not_regular) fail_reading(file_name, file);
+    if (file < 0)
         failure_log::fail(
             {product, velmora_version, after_version, "Couldn't access ", file_name, ".\n"},
-            reason);
-    }
+            files::failure_reason(file, errno));
     generator::seed_from_clock();
 
     const std::int64_t length = files::size_of(file);
-    if (length < 0) {
-        const char* reason = files::failure_reason(-1, errno);
-        failure_log::fail({"Couldn't read ", file_name, " properly!\n"}, reason);
-    }
+    if (length < 0) fail_reading(file_name, -1);
     if (length == 0)
         failure_log::fail({product, velmora_version, after_version, file_name, " is empty.\n"});
 
     const int r1 = generator::rand();
     const int r2 = generator::rand();
-    if (fill_window(file, quote_position(r1, r2, length), quote_window) < 0) {
-        const char* reason = files::failure_reason(-1, errno);
-        failure_log::fail({"Couldn't read ", file_name, " properly!\n"}, reason);
-    }
+    if (fill_window(file, quote_position(r1, r2, length), quote_window) < 0)
+        fail_reading(file_name, -1);
     const char* quote = take_quote(quote_window);
     if (!quote)
         failure_log::fail({product, velmora_version, after_version,

@@ -28,8 +28,8 @@ long fill_window(int file, std::int64_t position, char* window);
 // which becomes NUL. Null when the window holds fewer than two marks.
 char* take_quote(char* window);
 
-// Picks one of file_count data files and a quote in it, read into quote_window (all zero), or
-// ends the door with a message. The quote is a NUL-terminated text inside quote_window.
+// Picks one of file_count data files and a quote in it, read into quote_window, which must be all
+// zero (a new Logon's is), or ends the door with a message. The quote is a NUL-terminated text inside quote_window.
 const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_files::window_size + 1]);
 
 // The number of line feeds in the quote.

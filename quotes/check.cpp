@@ -338,26 +338,25 @@ bool is_interrupted_save(const char* name) {
     return true;
 }
 
-// The names in the door directory that get a line of their own, taken in batches in the order
-// they are reported: the data files by number, then the temporary files.
+// The names in the door directory that get a line of their own, gathered from one listing.
 struct Listing {
-    static constexpr int batch_size = 64;
     using Name = char[24];  // fits "VELMORA.999999999" and "VELMORA.INI.XXXXXX"
 
-    int first_unused = -1;  // data files from this number on are never picked; -1: none noted
-    Name after = {};        // the last name of the batch before, empty before the first
-    Name names[batch_size] = {};
-    int count = 0;
-    bool more = false;      // names after this batch wait for the next
+    int first_unused = -1;   // data files from this number on are never picked; -1: none noted
+    Name* names = nullptr;   // from malloc, as many as the directory holds of them
+    std::size_t count = 0, room = 0;
 };
 
-bool listed_before(const char* a, const char* b) {
+// The order they are reported in: the data files by number, then the temporary files.
+int listed_order(const void* first, const void* second) {
+    const char* a = *static_cast<const Listing::Name*>(first);
+    const char* b = *static_cast<const Listing::Name*>(second);
     const auto order = [](const char* name) {
         const long number = data_file_number(name);
         return number >= 0 ? number : LONG_MAX;
     };
-    const long first = order(a), second = order(b);
-    return first != second ? first < second : std::strcmp(a, b) < 0;
+    const long x = order(a), y = order(b);
+    return x != y ? (x < y ? -1 : 1) : std::strcmp(a, b);
 }
 
 // A data file the door never opens (beyond the count, or with a name it never forms), or the
@@ -371,25 +370,17 @@ bool gets_a_line(const Listing& listing, const char* name) {
     return number >= listing.first_unused || !canonical;
 }
 
-// Keeps the name in the batch, in order, when it comes after the batch before.
 void take_name(void* context, const char* name) {
     Listing& listing = *static_cast<Listing*>(context);
     if (!gets_a_line(listing, name)) return;
-    if (listing.after[0] != '\0' && !listed_before(listing.after, name)) return;
-    int at = listing.count;
-    while (at > 0 && listed_before(name, listing.names[at - 1])) --at;
-    if (at == Listing::batch_size) {
-        listing.more = true;
-        return;
+    if (listing.count == listing.room) {
+        const std::size_t room = listing.room == 0 ? 16 : listing.room * 2;
+        void* const grown = std::realloc(listing.names, room * sizeof(Listing::Name));
+        if (!grown) return;
+        listing.names = static_cast<Listing::Name*>(grown);
+        listing.room = room;
     }
-    if (listing.count == Listing::batch_size) {
-        listing.more = true;
-        --listing.count;
-    }
-    std::memmove(listing.names + at + 1, listing.names + at,
-                 static_cast<std::size_t>(listing.count - at) * sizeof(Listing::Name));
-    std::strcpy(listing.names[at], name);
-    ++listing.count;
+    std::strcpy(listing.names[listing.count++], name);
 }
 
 // first_unused: the data files from this number on are never picked, or -1 when the settings
@@ -397,24 +388,21 @@ void take_name(void* context, const char* name) {
 void report_directory(Run& run, const char* directory, int first_unused) {
     Listing listing;
     listing.first_unused = first_unused;
-    do {
-        listing.count = 0;
-        listing.more = false;
-        if (!files::for_each_name(directory, take_name, &listing)) return;
-        for (int index = 0; index < listing.count; ++index) {
-            const char* name = listing.names[index];
-            const Path path = path_of(run, name);
-            if (is_interrupted_save(name)) {
-                begin(run, path.view(), 0, Severity::warning);
-                run.out.put("stray temporary file of an interrupted save; remove it\n");
-            } else {
-                begin(run, path.view(), 0, Severity::note);
-                run.out.put("never shown; file_count is ").number(run.options.file_count);
-                run.out.put('\n');
-            }
+    if (files::for_each_name(directory, take_name, &listing) && listing.count > 1)
+        std::qsort(listing.names, listing.count, sizeof(Listing::Name), listed_order);
+    for (std::size_t index = 0; index < listing.count; ++index) {
+        const char* name = listing.names[index];
+        const Path path = path_of(run, name);
+        if (is_interrupted_save(name)) {
+            begin(run, path.view(), 0, Severity::warning);
+            run.out.put("stray temporary file of an interrupted save; remove it\n");
+        } else {
+            begin(run, path.view(), 0, Severity::note);
+            run.out.put("never shown; file_count is ").number(run.options.file_count);
+            run.out.put('\n');
         }
-        if (listing.count > 0) std::strcpy(listing.after, listing.names[listing.count - 1]);
-    } while (listing.more);
+    }
+    std::free(listing.names);
 }
 
 void write_summary(Run& run) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "common/command_line.hpp"
 #include "common/failure_log.hpp"
 #include "common/version.hpp"
 #include "platform/io.hpp"
@@ -64,11 +65,8 @@ void parse_setup_command_line(int argc, char** argv) {
             answer({"setup (Velmora) ", velmora_version, "\n"});
         case ':':
             usage_error(argv[optind - 1], " needs a value");
-        default: {
-            // A short option's letter may sit inside a cluster; a long one is its whole word.
-            const char letter[] = {'-', static_cast<char>(optopt), '\0'};
-            usage_error("unknown option ", optopt > ' ' ? letter : argv[optind - 1]);
-        }
+        default:
+            usage_error("unknown option ", RefusedOption(argv));
         }
     }
 }

@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
     console::take_over_signals(farewell);
 
     DisplayOptions options{};
-    const LoadOutcome loaded = load_setup_options(options);
     // Nothing has been drawn yet, so the message lands below whatever is on the screen.
-    if (!loaded) failure_log::fail({"\n\nCan't open VELMORA.INI.\n"}, loaded.failure_reason);
+    if (const char* unreadable = load_setup_options(options))
+        failure_log::fail({"\n\nCan't open VELMORA.INI.\n"}, unreadable);
     draw_setup_screen();
     run_setup_menu(options);
     show_status("Deleting old VELMORA.INI ...");

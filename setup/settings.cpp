@@ -32,21 +32,21 @@ std::int16_t present_data_files() {
 
 }  // namespace
 
-LoadOutcome load_setup_options(DisplayOptions& options) {
+const char* load_setup_options(DisplayOptions& options) {
     const int file = files::open_regular(config_file_name);
     if (file < 0) {
         const int saved_errno = errno;
         if (file == -1 && saved_errno == ENOENT) {
             options = shipped_settings;
             options.file_count = present_data_files();
-            return {LoadOutcome::Source::shipped_settings, nullptr};
+            return nullptr;
         }
-        return {LoadOutcome::Source::none, files::failure_reason(file, saved_errno)};
+        return files::failure_reason(file, saved_errno);
     }
     // Whatever the file does not supply keeps its start value.
     read_options(file, options);
     ::close(file);
-    return {LoadOutcome::Source::file, nullptr};
+    return nullptr;
 }
 
 bool save_options(const DisplayOptions& options) {

@@ -4,22 +4,11 @@
 
 #include "common/config.hpp"
 
-// How loading went.
-struct LoadOutcome {
-    enum class Source {
-        file,              // the settings are the file's
-        shipped_settings,  // there is no file: the settings a new door directory starts from
-        none,              // the file is there but cannot be read; failure_reason says why
-    };
-    Source source;
-    const char* failure_reason;  // null unless source is none
-    explicit operator bool() const { return source != Source::none; }
-};
-
 // Fills options from VELMORA.INI. Without one, starts from the shipped settings, counting the
 // data files VELMORA.0, VELMORA.1, ... present in a row (1 when there are none), so that a sysop
-// with an empty directory can make the file by quitting.
-LoadOutcome load_setup_options(DisplayOptions& options);
+// with an empty directory can make the file by quitting. Null when options are filled; otherwise
+// why the file that is there cannot be read.
+const char* load_setup_options(DisplayOptions& options);
 
 // Replaces VELMORA.INI with options in one step, creating it when there is none. False, with
 // errno, when it could not: the old file is then as it was.

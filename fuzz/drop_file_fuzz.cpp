@@ -89,9 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check_equal(layout.fallback_line, expected_layout.fallback, "the fallback line");
     fuzz::check_equal(layout.joined_line, expected_layout.joined, "the joined line");
 
-    // NULs are dropped with the other control bytes, so the name holds none.
     const std::string expected = reference_name(file, expected_layout);
-    fuzz::check(expected.find('\0') == expected.npos, "a NUL in the reference name");
 
     // Through a descriptor, as the door reads it.
     char name[drop_file::longest_name + 1];

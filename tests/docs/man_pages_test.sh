@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# Every manual page in the source: `mandoc -T lint -W warning` says nothing about it, and
-# `cmake --install` of the build puts it, unchanged, where `man` then finds it by its name.
+# Every manual page in the source: `mandoc -T lint -W warning` says nothing about it. Where the
+# installs put the pages is the install test's.
 #
-#   man_pages_test.sh PAGE-DIRECTORY BUILD-DIRECTORY
+#   man_pages_test.sh PAGE-DIRECTORY
 set -uo pipefail
 pages=$1
-build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 failures=0
 fail() {
@@ -29,27 +26,8 @@ for page in "${sources[@]}"; do
     fi
 done
 
-if ! cmake --install "$build" --prefix "$work/prefix" >"$work/report" 2>&1; then
-    fail "cmake --install ended with an error:"
-    cat "$work/report" >&2
-fi
-for page in "${sources[@]}"; do
-    name=${page##*/}
-    installed="$work/prefix/share/man/man${name##*.}/$name"
-    if ! cmp -s "$page" "$installed"; then
-        fail "cmake --install did not put $name at ${installed#"$work/prefix/"}"
-        continue
-    fi
-    # man-db, where it is installed, finds the page by its name in the installed tree.
-    if command -v man >/dev/null; then
-        found=$(MANPATH= man -M "$work/prefix/share/man" -w "${name%.*}" 2>&1)
-        [ "$found" = "$installed" ] ||
-            fail "man -M PREFIX/share/man -w ${name%.*} gave '$found', not the installed page"
-    fi
-done
-
 if [ $failures -ne 0 ]; then
     echo "$failures failed" >&2
     exit 1
 fi
-echo "${#sources[@]} manual pages: lint clean and installed"
+echo "${#sources[@]} manual pages: lint clean"

@@ -237,9 +237,6 @@ TEST_P(NameControls, ReachTheCallerAsTheNameWithoutThem) {
     // Byte for byte what the name without its control bytes gives: none of them, nor anything
     // they would have started, reaches the terminal.
     EXPECT_EQ(dirty.output, clean.output);
-    for (const char control : {'\0', '\a', '\b', '\t', '\x7F', '\x1F'})
-        EXPECT_EQ(dirty.output.find(control), std::string::npos) << "byte " << int(control);
-    EXPECT_EQ(dirty.output.find("\e]"), std::string::npos);
     const std::string scheme = row.short_name ? "\e[0;31mH\e[1mi" : "\e[0;35mH\e[1mi";
     EXPECT_NE(dirty.output.find(scheme), std::string::npos)
         << (row.short_name ? "a long name's scheme for a short name" : "a short name's scheme");

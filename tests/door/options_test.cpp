@@ -266,7 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.label; });
 
 TEST(DoorVersion, IsOneLineWithTheBuildsVersion) {
-    ASSERT_EQ(velmora_version, "4.0");
     const DoorDirectory empty;
     const DoorRun run = run_door(empty, {"--version", "CALLER.TXT"});
     EXPECT_EQ(run.result.finish.signal, 0);

@@ -86,10 +86,7 @@ PumpRun run_under_pump(const support::Launch& launch, Pump pump, std::string_vie
         ::usleep(std::chrono::microseconds(pump_period).count());
         int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child) {
-            support::Finish finish;
-            if (WIFEXITED(status)) finish.exit_code = WEXITSTATUS(status);
-            if (WIFSIGNALED(status)) finish.signal = WTERMSIG(status);
-            run.finish = finish;
+            run.finish = support::finish_of(status);
             break;
         }
         if (Clock::now() > deadline) {

@@ -58,9 +58,15 @@ for way in install.sh cmake; do
         [ -x "$door/$script" ] && cmp -s "$root/scripts/$script" "$door/$script" ||
             fail "$way: $script is not the shipped script"
     done
-    for page in "$root"/docs/man/*.[0-9]; do
-        cmp -s "$page" "$door/share/man/man${page##*.}/${page##*/}" ||
-            fail "$way: the manual page ${page##*/} is not under share/man"
+    for page in "$root"/docs/man/*.[1-9]; do
+        name=${page##*/}
+        installed="$door/share/man/man${name##*.}/$name"
+        cmp -s "$page" "$installed" || { fail "$way: the manual page $name is not under share/man"; continue; }
+        # man-db, where it is installed, finds the page by its name in the installed tree.
+        if command -v man >/dev/null; then
+            found=$(MANPATH= man -M "$door/share/man" -w "${name%.*}" 2>&1)
+            [ "$found" = "$installed" ] || fail "$way: man -w ${name%.*} gave '$found', not $installed"
+        fi
     done
     if [ "$way" = install.sh ]; then
         grep -qxF "  working directory: $door" "$work/report" &&

@@ -295,7 +295,6 @@ TEST(ImportCharset, Utf16InBlocksOfOneByteAsWhole) {
         events.write = [](void* context, const char* data, std::size_t size) {
             static_cast<std::string*>(context)->append(data, size);
         };
-        ::setlocale(LC_CTYPE, "C.UTF-8");
         quotes::Importer importer(false, events, "UTF-16");
         EXPECT_TRUE(importer.ready());
         for (std::size_t at = 0; at < bytes.size(); at += block)
@@ -306,9 +305,13 @@ TEST(ImportCharset, Utf16InBlocksOfOneByteAsWhole) {
         EXPECT_EQ(counts.undecodable, 0);
         return out;
     };
-    EXPECT_EQ(import(bytes.size()), "#\nCaf\x82\n#\n\"Na\x8Bve\" -- \xAB\n");
-    EXPECT_EQ(import(1), import(bytes.size()));
-    EXPECT_EQ(import(3), import(bytes.size()));
+    // Transliteration follows the character type locale, as velmora-quotes sets it.
+    const std::string found_locale = ::setlocale(LC_CTYPE, nullptr);
+    ::setlocale(LC_CTYPE, "C.UTF-8");
+    const std::string whole = import(bytes.size());
+    EXPECT_EQ(whole, "#\nCaf\x82\n#\n\"Na\x8Bve\" -- \xAB\n");
+    for (std::size_t block : {1, 3}) EXPECT_EQ(import(block), whole) << "blocks of " << block;
+    ::setlocale(LC_CTYPE, found_locale.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,16 +17,16 @@
 extern char** environ;
 
 namespace support {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
 Finish finish_of(int status) {
     Finish finish;
     if (WIFEXITED(status)) finish.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) finish.signal = WTERMSIG(status);
     return finish;
 }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 std::optional<Finish> reap(pid_t child, bool block) {
     int status = 0;

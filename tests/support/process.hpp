@@ -32,6 +32,9 @@ struct Finish {
     int signal = 0;
 };
 
+// The Finish that a waitpid status describes.
+Finish finish_of(int status);
+
 struct Result {
     std::string output;
     Finish finish;

@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 
 install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime ansilove \
-    imagemagick mandoc inetutils-telnetd socat python3
+    imagemagick mandoc inetutils-telnetd socat python3 clang
 
 build="$root/build-test"
 # Our own build turns every warning into an error; the default build never does.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/output.hpp"
+#include "text/decimal.hpp"
 #include "common/scan.hpp"
 #include "platform/io.hpp"
 
@@ -64,7 +65,7 @@ int read_options(int file, DisplayOptions& options) {
 OptionsText::OptionsText(const DisplayOptions& options) {
     for (auto field : option_fields) {
         if (size_ > 0) text_[size_++] = ' ';
-        const output::Decimal number(options.*field);
+        const text::Decimal number(options.*field);
         for (char digit : std::string_view(number)) text_[size_++] = digit;
     }
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/utf8.hpp"
+
 namespace cp437 {
 
 // What each byte from 0x80 up shows on a PC screen, one row per byte. Bytes below 0x80 are ASCII
@@ -198,20 +200,16 @@ consteval unsigned char byte_of(char32_t glyph) {
     return 0;
 }
 
-// Decodes one UTF-8 sequence at text[at], advancing at past it.
-consteval char32_t decode_utf8(const char8_t* text, std::size_t& at) {
-    const char32_t lead = text[at++];
-    if (lead < 0x80) return lead;
-    int continuation = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (continuation < 0) source_text_is_not_utf8();
-    char32_t glyph = lead & (0x3F >> continuation);
-    for (; continuation > 0; --continuation) glyph = (glyph << 6) | (text[at++] & 0x3F);
+// Decodes one UTF-8 sequence of the source text at source[at], advancing at past it.
+consteval char32_t next_glyph(const char8_t* source, std::size_t length, std::size_t& at) {
+    const char32_t glyph = text::decode_utf8(source, length, at);
+    if (glyph == text::not_a_character) source_text_is_not_utf8();
     return glyph;
 }
 
 consteval std::size_t glyph_count(const char8_t* text, std::size_t length) {
     std::size_t count = 0;
-    for (std::size_t at = 0; at < length; ++count) decode_utf8(text, at);
+    for (std::size_t at = 0; at < length; ++count) next_glyph(text, length, at);
     return count;
 }
 
@@ -267,7 +265,7 @@ consteval auto operator""_cp437() {
     Art<glyph_count(Literal.text, Literal.length)> art;
     std::size_t out = 0;
     for (std::size_t at = 0; at < Literal.length;)
-        art.bytes[out++] = static_cast<char>(byte_of(decode_utf8(Literal.text, at)));
+        art.bytes[out++] = static_cast<char>(byte_of(next_glyph(Literal.text, Literal.length, at)));
     return art;
 }
 

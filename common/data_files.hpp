@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/output.hpp"
+#include "text/decimal.hpp"
 
 namespace data_files {
 
@@ -21,7 +22,7 @@ inline constexpr std::string_view name_stem = "VELMORA.";
 struct FileName {
     char text[sizeof "VELMORA.-32768"];
     explicit FileName(long number) : text{} {
-        const output::Decimal digits(number);
+        const text::Decimal digits(number);
         const std::string_view number_text = digits;
         name_stem.copy(text, name_stem.size());
         number_text.copy(text + name_stem.size(), number_text.size());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "common/output.hpp"
+#include "text/decimal.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
 
@@ -74,7 +75,7 @@ void append_to_log_file(std::string_view entry) {
     put({stamp, stamp_size});
     put(program_ident);
     put("[");
-    put(output::Decimal(::getpid()));
+    put(text::Decimal(::getpid()));
     put("]: ");
     put(entry);
     put("\n");

@@ -115,14 +115,4 @@ void print(std::initializer_list<std::string_view> pieces) {
 
 void flush() { write_pending(); }
 
-Decimal::Decimal(long value) : start_(sizeof digits_) {
-    // Work on the negative side, where every long fits.
-    long rest = value < 0 ? value : -value;
-    do {
-        digits_[--start_] = static_cast<char>('0' - rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (value < 0) digits_[--start_] = '-';
-}
-
 }  // namespace output

@@ -36,15 +36,4 @@ void print(std::initializer_list<std::string_view> pieces);
 // Sends everything pending, whatever the buffering. Waits for keys call it first.
 void flush();
 
-// A number in plain decimal, as "%d" prints it; lives as long as the expression that made it.
-class Decimal {
-public:
-    explicit Decimal(long value);
-    operator std::string_view() const { return {digits_ + start_, sizeof digits_ - start_}; }
-
-private:
-    char digits_[21];
-    std::size_t start_;
-};
-
 }  // namespace output

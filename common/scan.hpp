@@ -4,14 +4,12 @@
 
 #include <cstdint>
 
+#include "text/ascii.hpp"
+
 namespace scan {
 
-constexpr bool is_space(int byte) {
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' ||
-           byte == '\r';
-}
-
-constexpr bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
+using text::is_digit;
+using text::is_space;
 
 // Skips white space, then reads an optional sign and decimal digits into value. The byte after
 // the number is put back. Returns false, value untouched, when no digit follows. Numbers beyond

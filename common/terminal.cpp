@@ -1,11 +1,12 @@
 #include "common/terminal.hpp"
 
 #include "common/output.hpp"
+#include "text/decimal.hpp"
 
 namespace terminal {
 
 void goto_xy(std::int16_t column, std::int16_t row) {
-    output::print({"\e[", output::Decimal(row), ";", output::Decimal(column), "H"});
+    output::print({"\e[", text::Decimal(row), ";", text::Decimal(column), "H"});
 }
 
 void reset_attributes() { output::print("\e[0m"); }

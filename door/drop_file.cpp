@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/io.hpp"
+#include "text/ascii.hpp"
 
 namespace drop_file {
 namespace {
@@ -24,10 +25,6 @@ constexpr DropFileLayout layouts[] = {
     {"", 2, 0, 0},              // CHAIN.TXT and the rest: line 2
 };
 
-constexpr char to_upper(char byte) {
-    return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
-
 // The character that numbers a node's DORINFO file.
 constexpr bool is_node_mark(char byte) {
     return (byte >= '1' && byte <= '9') || (byte >= 'A' && byte <= 'Z');
@@ -37,7 +34,7 @@ constexpr bool is_node_mark(char byte) {
 constexpr bool fits(std::string_view pattern, std::string_view base_name) {
     if (pattern.size() != base_name.size()) return false;
     for (std::size_t at = 0; at < pattern.size(); ++at) {
-        const char byte = to_upper(base_name[at]);
+        const char byte = text::to_upper(base_name[at]);
         if (pattern[at] == '?' ? !is_node_mark(byte) : byte != pattern[at]) return false;
     }
     return true;

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/output.hpp"
-#include "common/scan.hpp"
+#include "text/ascii.hpp"
 
 namespace {
 
@@ -22,12 +22,6 @@ constexpr SchemeRow color_table[] = {
 };
 
 // The plain ASCII classes, whatever the locale.
-constexpr bool is_lower(unsigned char byte) { return byte >= 'a' && byte <= 'z'; }
-constexpr bool is_upper(unsigned char byte) { return byte >= 'A' && byte <= 'Z'; }
-constexpr bool is_punctuation(unsigned char byte) {
-    return byte >= 0x21 && byte <= 0x7E && !is_lower(byte) && !is_upper(byte) &&
-           !scan::is_digit(byte);
-}
 
 void append_classed(std::string_view sgr, char byte) {
     output::append(sgr);
@@ -42,12 +36,12 @@ void print_shifted(const char* text, ColorScheme scheme) {
     const SchemeRow& row = color_table[scheme];
     for (std::size_t at = 0; at < length; ++at) {
         const unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (scan::is_space(byte)) output::append(' ');
+        if (text::is_space(byte)) output::append(' ');
         if (byte == '\n') output::append('\n');
-        if (is_lower(byte)) append_classed(row.lower, text[at]);
-        if (scan::is_digit(byte)) append_classed(row.digit, text[at]);
-        if (is_punctuation(byte)) append_classed(row.punctuation, text[at]);
-        if (is_upper(byte)) append_classed(row.upper, text[at]);
+        if (text::is_lower(byte)) append_classed(row.lower, text[at]);
+        if (text::is_digit(byte)) append_classed(row.digit, text[at]);
+        if (text::is_punctuation(byte)) append_classed(row.punctuation, text[at]);
+        if (text::is_upper(byte)) append_classed(row.upper, text[at]);
         // Accented letters and glyphs of code page 437: no class of their own, so they show
         // in the colours in force, as a blank does, rather than lose a letter of the quote.
         if (byte >= 0x80) output::append(text[at]);

@@ -9,6 +9,7 @@
 #include "door/drop_file.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "text/ascii.hpp"
 
 DisplayOptions load_config() {
     const int file = files::open_regular(config_file_name);
@@ -21,13 +22,6 @@ DisplayOptions load_config() {
     ::close(file);
     return settings;
 }
-
-namespace {
-
-char to_upper(char byte) { return byte >= 'a' && byte <= 'z' ? byte - 'a' + 'A' : byte; }
-char to_lower(char byte) { return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte; }
-
-}  // namespace
 
 void read_caller_file(const char* path, char (&caller_name)[caller_name_size]) {
     const int file = files::open_regular(path);
@@ -57,7 +51,7 @@ void capitalize_name(char* name) {
     const std::size_t length = std::strlen(name);
     for (std::size_t at = 0; at < length; ++at) {
         const bool word_start = at == 0 || name[at - 1] == ' ' || name[at - 1] == '.';
-        name[at] = word_start ? to_upper(name[at]) : to_lower(name[at]);
-        if (at >= 2 && name[at - 1] == 'c' && name[at - 2] == 'M') name[at] = to_upper(name[at]);
+        name[at] = word_start ? text::to_upper(name[at]) : text::to_lower(name[at]);
+        if (at >= 2 && name[at - 1] == 'c' && name[at - 2] == 'M') name[at] = text::to_upper(name[at]);
     }
 }

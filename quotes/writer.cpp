@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 
 #include "platform/io.hpp"
+#include "text/decimal.hpp"
 
 namespace quotes {
 
@@ -21,11 +21,7 @@ Writer& Writer::put(std::string_view text) {
 
 Writer& Writer::put(char byte) { return put(std::string_view(&byte, 1)); }
 
-Writer& Writer::number(std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
+Writer& Writer::number(std::int64_t value) { return put(text::Decimal(value)); }
 
 bool Writer::flush() {
     if (size_ > 0 && !failed_) {

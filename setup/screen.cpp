@@ -3,6 +3,7 @@
 #include "common/config.hpp"
 #include "common/cp437.hpp"
 #include "common/output.hpp"
+#include "text/decimal.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
 
@@ -102,7 +103,7 @@ constexpr int escape_sequence_wait_ms = 50;
 // The setting in file_count's cell, in green.
 void show_file_count(const DisplayOptions& options) {
     terminal::goto_xy(value_column, file_count_row);
-    output::print({"\e[0;32m", output::Decimal(options.file_count)});
+    output::print({"\e[0;32m", text::Decimal(options.file_count)});
 }
 
 // Reads the rest of a cursor or function key's sequence (ESC [ ... final byte, ESC O letter), so

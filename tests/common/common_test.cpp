@@ -11,6 +11,7 @@
 #include "common/output.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
+#include "text/decimal.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
@@ -95,12 +96,12 @@ TEST(Output, ARegularFileIsBlockBufferedAndGetsCarriageReturnsToo) {
     EXPECT_EQ(folder.read("out"), "a\r\nb\r\n");
 }
 
-TEST(Output, DecimalPrintsAsPercentD) {
+TEST(Text, DecimalPrintsAsPercentD) {
     const std::pair<long, std::string> cases[] = {
         {0, "0"}, {7, "7"}, {-2, "-2"}, {32767, "32767"}, {-32768, "-32768"},
         {LONG_MIN, std::to_string(LONG_MIN)}};
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(std::string_view(output::Decimal(value)), text) << value;
+        EXPECT_EQ(std::string_view(text::Decimal(value)), text) << value;
 }
 
 TEST(Terminal, OperationsSendTheirControlSequences) {

@@ -15,6 +15,7 @@
 #include "platform/files.hpp"
 #include "platform/io.hpp"
 #include "quotes/scanner.hpp"
+#include "text/ascii.hpp"
 
 namespace quotes {
 namespace {
@@ -285,8 +286,6 @@ void check_data_file(Run& run, int number, int count) {
     report.line_feed_limit =
         screen_layout::fancy::max_line_feeds(run.options.time_date, run.options.pause_after);
     ScanSettings settings;
-    settings.window = data_files::window_size;
-    settings.max_columns = screen_layout::max_columns;
     settings.max_line_feeds = report.line_feed_limit;
     DataScanner scanner(settings, {&report, report_line, report_quote});
     for (;;) {
@@ -320,7 +319,7 @@ long data_file_number(const char* name) {
     const char* digits = name + stem.size();
     if (*digits == '\0' || std::strlen(digits) > 9) return -1;
     for (const char* at = digits; *at; ++at)
-        if (*at < '0' || *at > '9') return -1;
+        if (!text::is_digit(*at)) return -1;
     return std::strtol(digits, nullptr, 10);
 }
 

@@ -4,47 +4,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "text/ascii.hpp"
+#include "text/utf8.hpp"
+
 namespace quotes {
 namespace {
 
 constexpr unsigned char backspace = '\b';
 
 constexpr unsigned char rotate13(unsigned char byte) {
-    if (byte >= 'a' && byte <= 'z') return static_cast<unsigned char>('a' + (byte - 'a' + 13) % 26);
-    if (byte >= 'A' && byte <= 'Z') return static_cast<unsigned char>('A' + (byte - 'A' + 13) % 26);
+    if (text::is_lower(byte)) return static_cast<unsigned char>('a' + (byte - 'a' + 13) % 26);
+    if (text::is_upper(byte)) return static_cast<unsigned char>('A' + (byte - 'A' + 13) % 26);
     return byte;
 }
-
-// The bytes a UTF-8 sequence has after its lead byte, or -1 when the byte cannot lead one.
-constexpr int continuation_bytes(unsigned char lead) {
-    if (lead < 0x80) return 0;
-    if (lead >= 0xC2 && lead <= 0xDF) return 1;
-    if (lead >= 0xE0 && lead <= 0xEF) return 2;
-    if (lead >= 0xF0 && lead <= 0xF4) return 3;
-    return -1;
-}
-
-constexpr bool is_continuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
-
-constexpr char32_t not_a_character = 0xFFFFFFFF;
-
-// The character a whole UTF-8 sequence stands for, or not_a_character for a stray continuation
-// byte, a sequence cut short, an overlong form, a surrogate or what lies beyond Unicode.
-constexpr char32_t decode_utf8(const unsigned char* bytes, int size) {
-    if (continuation_bytes(bytes[0]) != size - 1 || size < 2) return not_a_character;
-    char32_t character = bytes[0] & (0x7F >> size);
-    for (int at = 1; at < size; ++at) {
-        if (!is_continuation(bytes[at])) return not_a_character;
-        character = character << 6 | (bytes[at] & 0x3F);
-    }
-    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (character < least[size] || character > 0x10FFFF) return not_a_character;
-    if (character >= 0xD800 && character <= 0xDFFF) return not_a_character;
-    return character;
-}
-constexpr unsigned char e_acute[] = {0xC3, 0xA9}, overlong_nul[] = {0xE0, 0x80, 0x80};
-static_assert(decode_utf8(e_acute, 2) == 0xE9);
-static_assert(decode_utf8(overlong_nul, 3) == not_a_character);
 
 // The no-break space and the other spaces of Unicode, which import as blanks. CP437 would keep
 // the no-break space as 0xFF, which colour shifting leaves out, running the words together.
@@ -60,14 +32,20 @@ constexpr bool is_question_mark(char32_t character) {
     return character == 0xFE16 || character == 0xFE56 || character == 0xFF1F;
 }
 
-constexpr bool is_letter(unsigned char byte) {
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte >= 0x80;
-}
+// ASCII letters and CP437's others.
+constexpr bool is_letter(unsigned char byte) { return text::is_letter(byte) || byte >= 0x80; }
 
 // What a byte iconv cannot read goes on as: no UTF-8 holds it, so it becomes a counted '?'.
 constexpr unsigned char undecodable_byte = 0xFF;
 
 }  // namespace
+
+bool iconv_knows(const char* charset) {
+    const iconv_t converter = ::iconv_open("UTF-8", charset);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    ::iconv_close(converter);
+    return true;
+}
 
 Importer::Importer(bool rot13, ImportEvents events, const char* from)
     : rot13_(rot13),
@@ -169,7 +147,7 @@ void Importer::end_file() {
 // One input byte: rot13, then gathered into characters.
 void Importer::take(unsigned char byte) {
     if (rot13_) byte = rotate13(byte);
-    if (sequence_needed_ > 0 && is_continuation(byte)) {
+    if (sequence_needed_ > 0 && text::is_continuation(byte)) {
         sequence_[sequence_size_++] = byte;
         if (--sequence_needed_ == 0) {
             take_character(sequence_, sequence_size_);
@@ -182,7 +160,7 @@ void Importer::take(unsigned char byte) {
         take_character(sequence_, sequence_size_);
         sequence_size_ = sequence_needed_ = 0;
     }
-    const int continuation = continuation_bytes(byte);
+    const int continuation = text::continuation_bytes(byte);
     if (continuation > 0) {
         sequence_[0] = byte;
         sequence_size_ = 1;
@@ -229,8 +207,8 @@ void Importer::convert(const unsigned char* bytes, int size) {
         put(bytes[0]);
         return;
     }
-    const char32_t character = decode_utf8(bytes, size);
-    if (character == not_a_character) {
+    const char32_t character = text::decode_one_utf8(bytes, static_cast<std::size_t>(size));
+    if (character == text::not_a_character) {
         if (!warned_undecodable_ && events_.undecodable)
             events_.undecodable(events_.context, input_line_);
         warned_undecodable_ = true;

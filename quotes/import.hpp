@@ -60,6 +60,9 @@ inline constexpr std::size_t max_entry_bytes =
 // no entry needs dropping for its length alone.
 static_assert(2 * (2 + max_entry_bytes) <= data_files::window_size);
 
+// Whether iconv knows a charset by this name.
+bool iconv_knows(const char* charset);
+
 class Importer {
 public:
     // from: the input's charset as iconv names it; null for UTF-8.
@@ -68,10 +71,11 @@ public:
     Importer(const Importer&) = delete;
     Importer& operator=(const Importer&) = delete;
 
-    // False when iconv knows no charset by the name given as `from`.
-    bool knows_charset() const { return from_ == nullptr || decoder_ != no_converter(); }
-    // False when the conversion to CP437 is not available.
-    bool ready() const { return knows_charset() && converter_ != no_converter(); }
+    // False when iconv knows no charset by the name given as `from`, or the conversion to CP437
+    // is not available.
+    bool ready() const {
+        return (from_ == nullptr || decoder_ != no_converter()) && converter_ != no_converter();
+    }
 
     // The next bytes of the current input file.
     void feed(const unsigned char* data, std::size_t size);

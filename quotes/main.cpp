@@ -1,12 +1,9 @@
 // velmora-quotes: the door's quote data files, checked before a caller meets their faults, and
-// made from fortune(6) files.
+// made from fortune(6) files. This file reads the command line and hands over to the command.
 //
 //   velmora-quotes check [DIR]
 //   velmora-quotes import [--rot13] [--from=CHARSET] [-o FILE] FILE...
 
-#include <cerrno>
-#include <clocale>
-#include <cstring>
 #include <getopt.h>
 #include <initializer_list>
 #include <string_view>
@@ -14,11 +11,8 @@
 
 #include "common/failure_log.hpp"
 #include "common/version.hpp"
-#include "platform/console.hpp"
-#include "platform/files.hpp"
-#include "platform/io.hpp"
 #include "quotes/check.hpp"
-#include "quotes/import.hpp"
+#include "quotes/import_run.hpp"
 #include "quotes/writer.hpp"
 
 namespace {
@@ -115,133 +109,6 @@ int run_check(int argc, char** argv) {
     return quotes::check_directory(optind < argc ? argv[optind] : nullptr, standard_output);
 }
 
-// ---------------------------------------------------------------------------------------------
-// import
-
-constexpr std::string_view drop_words[quotes::drop_reasons] = {
-    "with a # mark", "with control bytes", "too wide", "too tall", "mostly ?"};
-
-// The input file being read, for the notes about it, and its charset as the command line named
-// it.
-const char* input_name = "";
-std::string_view input_charset = "UTF-8";
-
-// The data file: standard output, or the new version of the file -o names, which replaces it
-// only once it is whole.
-files::Replacement replacement;
-bool replacing = false;
-
-bool send_to_replacement(void* context, const char* bytes, std::size_t size) {
-    return files::write_replacement(*static_cast<files::Replacement*>(context), bytes, size);
-}
-
-quotes::Writer replacement_output(send_to_replacement, &replacement);
-quotes::Writer* data_output = &standard_output;
-const char* data_name = "standard output";
-
-// A failure that ends the run: the data file as it was, the message on standard error and in the
-// log, exit status 1.
-[[noreturn]] void fail(std::string_view what, std::string_view why) {
-    if (replacing) {
-        replacement_output.discard();
-        files::cancel_replacement(replacement);
-    }
-    replacing = false;
-    if (data_output == &standard_output) standard_output.flush();
-    standard_error.flush();
-    failure_log::fail({"velmora-quotes: ", what, ": ", why, "\n"});
-}
-
-void write_data(void*, const char* bytes, std::size_t size) {
-    // A data file that cannot be written ends the run at once, before the rest of the input.
-    if (data_output->put(std::string_view(bytes, size)).failed())
-        fail(data_name, std::strerror(data_output->error()));
-}
-
-void note_dropped(void*, const quotes::DroppedEntry& entry) {
-    standard_error.put(input_name).put(':').number(entry.line).put(": note: entry dropped: ");
-    switch (entry.reason) {
-    case quotes::DropReason::mark:
-        standard_error.put("it holds a #, which the door takes for a quote's end\n");
-        break;
-    case quotes::DropReason::control:
-        standard_error.put("it holds control bytes\n");
-        break;
-    case quotes::DropReason::wide:
-        standard_error.put("a line is ").number(entry.value).put(" columns wide; at most ");
-        standard_error.number(screen_layout::max_columns).put(" fit\n");
-        break;
-    case quotes::DropReason::tall:
-        standard_error.put("it has ").number(entry.value).put(" lines; at most ");
-        standard_error.number(quotes::max_entry_lines);
-        standard_error.put(" fit the fancy display with the time panel and the key prompt\n");
-        break;
-    case quotes::DropReason::unreadable:
-        standard_error.number(entry.value).put(" of its ").number(entry.letters);
-        standard_error.put(" letters would show as ?, which no caller can read\n");
-        break;
-    }
-}
-
-void warn_undecodable(void*, std::int64_t line) {
-    standard_error.put(input_name).put(':').number(line).put(": warning: not ");
-    standard_error.put(input_charset).put("; the bytes that are not became ?, here and later in ");
-    standard_error.put("the file; name its charset with --from=CHARSET\n");
-}
-
-void warn_no_glyph(void*, std::int64_t line, char32_t character) {
-    char code[16] = "U+";
-    std::size_t size = 2;
-    const int digits = character > 0xFFFF ? (character > 0xFFFFF ? 6 : 5) : 4;
-    for (int digit = digits - 1; digit >= 0; --digit)
-        code[size++] = "0123456789ABCDEF"[(character >> (4 * digit)) & 0xF];
-    standard_error.put(input_name).put(':').number(line).put(": warning: ");
-    standard_error.put(std::string_view(code, size));
-    standard_error.put(" has no CP437 glyph and became ?, the first such character in the file\n");
-}
-
-int open_input(const char* name) {
-    return std::string_view(name) == "-" ? STDIN_FILENO : files::open_input(name);
-}
-
-// The summary line: what was kept, what was dropped and why, and what became '?'; or why
-// nothing was written.
-void summarize(const quotes::ImportCounts& counts, bool written) {
-    std::int64_t dropped = 0;
-    for (std::int64_t count : counts.dropped) dropped += count;
-    standard_error.put("velmora-quotes: kept ").number(counts.kept).put(" of ");
-    standard_error.number(counts.entries).put(counts.entries == 1 ? " entry" : " entries");
-    if (written || dropped > 0) standard_error.put(", dropped ").number(dropped);
-    const char* separator = ": ";
-    for (int reason = 0; reason < quotes::drop_reasons; ++reason) {
-        if (counts.dropped[reason] == 0) continue;
-        standard_error.put(separator).number(counts.dropped[reason]).put(' ');
-        standard_error.put(drop_words[reason]);
-        separator = ", ";
-    }
-    if (!written) {
-        standard_error.put(dropped > 0 ? "; " : ": ");
-        standard_error.put("too few for a data file, which needs at least two quotes; nothing "
-                           "written\n");
-        return;
-    }
-    const std::int64_t stand_ins = counts.no_glyph + counts.undecodable;
-    if (stand_ins > 0) {
-        standard_error.put("; ").number(stand_ins);
-        standard_error.put(stand_ins == 1 ? " character became ?" : " characters became ?");
-        separator = ": ";
-        if (counts.no_glyph > 0) {
-            standard_error.put(separator).number(counts.no_glyph).put(" with no CP437 glyph");
-            separator = ", ";
-        }
-        if (counts.undecodable > 0) {
-            standard_error.put(separator).number(counts.undecodable);
-            standard_error.put(" not ").put(input_charset);
-        }
-    }
-    standard_error.put('\n');
-}
-
 int run_import(int argc, char** argv) {
     static const option long_options[] = {{"help", no_argument, nullptr, 'h'},
                                           {"version", no_argument, nullptr, 'V'},
@@ -253,65 +120,15 @@ int run_import(int argc, char** argv) {
     if (options.from && *options.from == '\0') usage_error({"--from= names no charset"});
     if (options.output && *options.output == '\0') usage_error({"-o names no file"});
     if (optind == argc) usage_error({"import needs at least one fortune file"});
-
-    // Transliteration follows the character type locale; this one is always there.
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-    quotes::Importer importer(options.rot13, {nullptr, write_data, note_dropped,
-                                              warn_undecodable, warn_no_glyph},
-                              options.from);
-    if (!importer.knows_charset())
+    if (options.from && !quotes::iconv_knows(options.from))
         usage_error({"iconv knows no charset '", options.from, "' (iconv --list names them)"});
-    if (!importer.ready()) fail("UTF-8 to CP437", std::strerror(errno));
-    if (options.from) input_charset = options.from;
-
-    // Every input is there before anything is written.
-    for (int index = optind; index < argc; ++index) {
-        const int file = open_input(argv[index]);
-        if (file < 0) fail(argv[index], files::failure_reason(file, errno));
-        if (file != STDIN_FILENO) ::close(file);
-    }
-    if (options.output) {
-        // A kill mid-import takes the unfinished file with it.
-        console::take_over_signals();
-        if (!files::start_replacement(replacement, options.output))
-            fail(options.output, std::strerror(errno));
-        replacing = true;
-        data_output = &replacement_output;
-        data_name = options.output;
-    }
-
-    static unsigned char block[1 << 16];
-    for (int index = optind; index < argc; ++index) {
-        input_name = argv[index];
-        const int file = open_input(input_name);
-        if (file < 0) fail(input_name, files::failure_reason(file, errno));
-        for (;;) {
-            const ssize_t count = io::read_some(file, block, sizeof block);
-            if (count < 0) fail(input_name, files::failure_reason(-1, errno));
-            if (count == 0) break;
-            importer.feed(block, static_cast<std::size_t>(count));
-        }
-        importer.end_file();
-        if (file != STDIN_FILENO) ::close(file);
-    }
-    const quotes::ImportCounts counts = importer.finish();
-
-    if (counts.kept < 2) {
-        // The door needs two marks; an old data file stays as it was.
-        if (replacing) files::cancel_replacement(replacement);
-        replacing = false;
-        summarize(counts, false);
-        standard_error.flush();
-        return 1;
-    }
-    if (!data_output->flush()) fail(data_name, std::strerror(data_output->error()));
-    if (replacing) {
-        replacing = false;
-        if (!files::finish_replacement(replacement)) fail(data_name, std::strerror(errno));
-    }
-    summarize(counts, true);
-    standard_error.flush();
-    return 0;
+    quotes::ImportRequest request;
+    request.rot13 = options.rot13;
+    request.from = options.from;
+    request.output = options.output;
+    request.inputs = argv + optind;
+    request.input_count = argc - optind;
+    return quotes::import_fortunes(request, standard_output, standard_error);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/utf8.hpp"
+
 namespace quotes {
 namespace {
 
@@ -31,7 +33,7 @@ constexpr auto byte_classes = [] {
     }
     const auto set = [&table](unsigned char byte, ByteClass kind) { table.of[byte] = kind; };
     set('\n', line_feed);
-    set('#', mark);
+    set(data_files::quote_mark, mark);
     set('\t', tab);
     set('\r', carriage_return);
     set(0x1B, escape);
@@ -166,7 +168,7 @@ void DataScanner::report_once(LineFault fault, std::int64_t value, const unsigne
     events_.line_finding(events_.context, finding);
 }
 
-// Well-formed UTF-8 sequences of two to four bytes, as RFC 3629 bounds them.
+// Well-formed UTF-8 sequences of two to four bytes.
 void DataScanner::track_utf8(unsigned char byte, std::int64_t at) {
     if (utf8_needed_ > 0 && at == utf8_last_ + 1 && byte >= utf8_low_ && byte <= utf8_high_) {
         utf8_bytes_[utf8_count_++] = byte;
@@ -175,15 +177,10 @@ void DataScanner::track_utf8(unsigned char byte, std::int64_t at) {
         if (--utf8_needed_ == 0) report_once(LineFault::utf8, 0, utf8_bytes_, utf8_count_);
         return;
     }
-    utf8_needed_ = 0;
-    utf8_low_ = 0x80, utf8_high_ = 0xBF;
-    if (byte >= 0xC2 && byte <= 0xDF) utf8_needed_ = 1;
-    if (byte >= 0xE0 && byte <= 0xEF) utf8_needed_ = 2;
-    if (byte >= 0xF0 && byte <= 0xF4) utf8_needed_ = 3;
-    if (byte == 0xE0) utf8_low_ = 0xA0;   // no overlong forms
-    if (byte == 0xED) utf8_high_ = 0x9F;  // no surrogates
-    if (byte == 0xF0) utf8_low_ = 0x90;
-    if (byte == 0xF4) utf8_high_ = 0x8F;  // nothing above U+10FFFF
+    // Only bytes from 0x80 come here, so the count is -1 or 1 to 3.
+    utf8_needed_ = std::max(0, text::continuation_bytes(byte));
+    const text::ByteRange second = text::second_byte_range(byte);
+    utf8_low_ = second.low, utf8_high_ = second.high;
     if (utf8_needed_ == 0) return;
     utf8_bytes_[0] = byte;
     utf8_count_ = 1;
@@ -270,36 +267,48 @@ ScanTotals DataScanner::finish() {
         text_line_ = line_;
         text_pending_ = false;
     }
+    totals_.bytes = length;
+    totals_.lines = line_ - 1 + (length > last_line_feed_ + 1 ? 1 : 0);
+    totals_.marks = marks_;
+    totals_.mark_line = first_mark_line_;
+    if (marks_ == 0) {
+        finish_without_marks();
+    } else {
+        report_joined_line();
+        finish_ring();
+    }
+    return totals_;
+}
+
+// No ring of quotes: each display line stands alone, and no position finds a quote.
+void DataScanner::finish_without_marks() {
+    const std::int64_t length = offset_;
+    if (head_segment_) {
+        report_wide(1, length - base_off_, length - base_on_);
+    } else {
+        report_wide(1, head_.columns_off, head_.columns_on);
+        report_wide(line_, length - base_off_, length - base_on_);
+    }
+    totals_.failing = length;
+}
+
+// The door shows the file's end and its start as one display line.
+void DataScanner::report_joined_line() {
+    const std::int64_t length = offset_;
     const std::int64_t tail_off = length - base_off_;
     const std::int64_t tail_on = length - base_on_;
-
-    ScanTotals& totals = totals_;
-    totals.bytes = length;
-    totals.lines = line_ - 1 + (length > last_line_feed_ + 1 ? 1 : 0);
-    totals.marks = marks_;
-    totals.mark_line = first_mark_line_;
-
-    if (marks_ == 0) {
-        // No ring of quotes: each display line stands alone, and no position finds a quote.
-        if (head_segment_) {
-            report_wide(1, tail_off, tail_on);
-        } else {
-            report_wide(1, head_.columns_off, head_.columns_on);
-            report_wide(line_, tail_off, tail_on);
-        }
-        totals.failing = length;
-        return totals;
-    }
-
-    // The door shows the file's end and its start as one display line.
     const std::int64_t joined_off =
         head_.has_tab ? next_tab_stop(tail_off + head_.columns_before_tab) + head_.columns_off -
                             next_tab_stop(head_.columns_before_tab)
                       : tail_off + head_.columns_off;
     const std::int64_t tail_start = std::max(last_line_feed_, last_mark_) + 1;
     report_wide(length > tail_start ? line_ : 1, joined_off, tail_on + head_.columns_on);
+}
 
-    // The quote after the last mark continues with the file's head up to the first mark.
+// The quote after the last mark, which continues with the file's head up to the first mark, and
+// the first quote, whose picks are that wrapping gap.
+void DataScanner::finish_ring() {
+    const std::int64_t length = offset_;
     const std::int64_t wrap_gap = first_mark_ + length - last_mark_;
     const bool head_has_nul = head_last_nul_ >= 0;
     const bool wrap_has_nul = head_has_nul || last_nul_ > last_mark_;
@@ -324,15 +333,13 @@ ScanTotals DataScanner::finish() {
         wrap.picks = length;
         wrap.shown = wrap_has_nul ? 0 : std::max<std::int64_t>(0, first_mark_ - earliest + 1);
         count(wrap);
-    } else {
-        wrap.picks = open_picks_;
-        emit(wrap, window - wrap_gap, wrap_has_nul ? 0 : previous_nul_distance_);
-        QuoteRecord first = first_quote_.record;
-        first.picks = wrap_gap;
-        emit(first, window - second_gap_,
-             first_quote_.nul_distance < no_nul ? 0 : wrap_nul_distance);
+        return;
     }
-    return totals;
+    wrap.picks = open_picks_;
+    emit(wrap, window - wrap_gap, wrap_has_nul ? 0 : previous_nul_distance_);
+    QuoteRecord first = first_quote_.record;
+    first.picks = wrap_gap;
+    emit(first, window - second_gap_, first_quote_.nul_distance < no_nul ? 0 : wrap_nul_distance);
 }
 
 }  // namespace quotes

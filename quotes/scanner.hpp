@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/data_files.hpp"
+#include "common/screen_layout.hpp"
+
 namespace quotes {
 
 // A fault within one display line. A display line runs from a line feed, a mark or the file's
@@ -54,8 +57,9 @@ struct ScanEvents {
 };
 
 struct ScanSettings {
-    std::size_t window = 4096;  // the door's window; tests use small ones to reach every case
-    int max_columns = 79;
+    // The door's window; tests use small ones to reach every case.
+    std::size_t window = data_files::window_size;
+    int max_columns = screen_layout::max_columns;
     std::int64_t max_line_feeds = INT64_MAX;
     bool every_quote = false;
 };
@@ -108,6 +112,9 @@ private:
     void close_quote(std::int64_t at);
     void emit(QuoteRecord record, std::int64_t window_threshold, std::int64_t nul_threshold);
     void count(const QuoteRecord& record);
+    void finish_without_marks();
+    void report_joined_line();
+    void finish_ring();
 
     ScanSettings settings_;
     ScanEvents events_;

@@ -22,12 +22,27 @@ namespace {
 
 enum class Severity { error, warning, note };
 
+// prefix followed by name, NUL-terminated, for open(2) and for the findings.
+struct Path {
+    char text[PATH_MAX + 16];
+    std::string_view view() const { return text; }
+};
+
+// A quote, by where it is and the share of all logons that show it.
+struct QuoteChance {
+    Path file{};
+    std::int64_t line = 0;
+    double share = -1;  // below 0: none yet
+};
+
 // One run of check: where its findings go, the settings the door will read, and what has been
 // counted so far.
 struct Run {
-    explicit Run(Writer& writer) : out(writer) {}
+    Run(Writer& writer, int most_lines) : out(writer), max_lines(most_lines) {}
 
     Writer& out;
+    // The most lines a quote may have on the plain style, as --max-lines says; 0: not said.
+    int max_lines;
     // The door directory as given, with a slash, put before every file name; empty for the
     // current directory.
     char prefix[PATH_MAX] = {};
@@ -39,16 +54,13 @@ struct Run {
     int data_files = 0;
     std::int64_t quote_count = 0;
     double failing_share = 0;
+    // Over all data files with a ring of quotes: how many, and the most and least likely quote.
+    int rings = 0;
+    QuoteChance most{}, least{};
 };
 
 // The bytes of a data file, read in turn into this one block.
 unsigned char block[1 << 16];
-
-// prefix followed by name, NUL-terminated, for open(2) and for the findings.
-struct Path {
-    char text[PATH_MAX + 16];
-    std::string_view view() const { return text; }
-};
 
 Path path_of(const Run& run, std::string_view name) {
     Path path{};
@@ -72,6 +84,18 @@ struct Percent {
     char text[40];
     operator std::string_view() const { return text; }
 };
+
+// How many times as often the most likely quote comes as the least likely one.
+struct Ratio {
+    char text[32];
+    operator std::string_view() const { return text; }
+};
+
+Ratio ratio(double most, double least) {
+    Ratio text;
+    std::snprintf(text.text, sizeof text.text, "%.1f", most / least);
+    return text;
+}
 
 Percent percent(double share) {
     double value = share * 100;
@@ -106,6 +130,7 @@ struct FileReport {
     std::int64_t length;
     Severity layout;     // errors where the fancy display is on, warnings otherwise
     int line_feed_limit;
+    bool fancy_limit;    // the limit is the fancy display's, not --max-lines's
 
     // Of all logons, the share that lands on `positions` of this file.
     double logons(std::int64_t positions) const {
@@ -175,10 +200,15 @@ void report_quote(void* context, const QuoteRecord& quote) {
     }
     if (quote.line_feeds > file.line_feed_limit) {
         begin(run, file.name, quote.line, file.layout);
-        out.put("quote has ").number(quote.line_feeds).put(" line feeds; the fancy display");
-        out.put(" fits at most ").number(file.line_feed_limit).put(" on ");
-        out.number(screen_layout::screen_rows).put(" rows (key prompt ");
-        out.put(run.options.pause_after ? "on)\n" : "off)\n");
+        out.put("quote has ").number(quote.line_feeds).put(" line feeds; ");
+        if (file.fancy_limit) {
+            out.put("the fancy display fits at most ").number(file.line_feed_limit).put(" on ");
+            out.number(screen_layout::screen_rows).put(" rows (key prompt ");
+            out.put(run.options.pause_after ? "on)\n" : "off)\n");
+        } else {
+            out.put("--max-lines=").number(run.max_lines).put(" allows ");
+            out.number(file.line_feed_limit).put(", one after its mark and one a line\n");
+        }
     }
     if (quote.length > 0 && !quote.ends_with_line_end) {
         begin(run, file.name, quote.line, file.layout);
@@ -222,11 +252,9 @@ void report_totals(Run& run, const FileReport& file, const ScanTotals& totals) {
         if (least.shown == 0) {
             out.put("never shown\n");
         } else {
-            char ratio[32];
-            std::snprintf(ratio, sizeof ratio, "%.1f",
-                          static_cast<double>(most.shown) / static_cast<double>(least.shown));
-            out.put(percent(file.logons(least.shown))).put(" of logons; the most ");
-            out.put("likely one comes ").put(ratio).put(" times as often\n");
+            out.put(percent(file.logons(least.shown))).put(" of logons; the most likely one ");
+            out.put("comes ").put(ratio(double(most.shown), double(least.shown)));
+            out.put(" times as often\n");
         }
     }
     if (totals.bytes > data_files::reachable_bytes) {
@@ -249,6 +277,29 @@ void report_unusable(Run& run, std::string_view name, double share, std::string_
     run.out.put(reason).put("; the door picks it at ").put(percent(share));
     run.out.put(" of logons, and they fail\n");
     run.failing_share += share;
+}
+
+// The most line feeds a quote may have: what the fancy display fits with the settings in force,
+// or on the plain style what --max-lines allows, the mark's line feed and one a line.
+int line_feed_limit(const Run& run) {
+    if (run.max_lines > 0 && !run.options.fancy) return run.max_lines + 1;
+    return screen_layout::fancy::max_line_feeds(run.options.time_date, run.options.pause_after);
+}
+
+// The file's most and least likely quotes among those of all data files.
+void count_chances(Run& run, const FileReport& file, const ScanTotals& totals) {
+    if (totals.marks < 2) return;
+    ++run.rings;
+    const auto note = [&](QuoteChance& chance, const QuoteRecord& quote) {
+        chance.file = Path{};
+        file.name.copy(chance.file.text, std::min(file.name.size(), sizeof chance.file.text - 1));
+        chance.line = quote.line;
+        chance.share = file.logons(quote.shown);
+    };
+    // Ties go to the earlier file, as within a file to the earlier quote.
+    if (file.logons(totals.most.shown) > run.most.share) note(run.most, totals.most);
+    if (run.least.share < 0 || file.logons(totals.least.shown) < run.least.share)
+        note(run.least, totals.least);
 }
 
 void check_data_file(Run& run, int number, int count) {
@@ -283,8 +334,8 @@ void check_data_file(Run& run, int number, int count) {
     report.share = share;
     report.length = length;
     report.layout = run.options.fancy ? Severity::error : Severity::warning;
-    report.line_feed_limit =
-        screen_layout::fancy::max_line_feeds(run.options.time_date, run.options.pause_after);
+    report.line_feed_limit = line_feed_limit(run);
+    report.fancy_limit = run.max_lines == 0 || run.options.fancy;
     ScanSettings settings;
     settings.max_line_feeds = report.line_feed_limit;
     DataScanner scanner(settings, {&report, report_line, report_quote});
@@ -307,6 +358,22 @@ void check_data_file(Run& run, int number, int count) {
     report_totals(run, report, totals);
     run.quote_count += totals.quotes;
     run.failing_share += report.logons(totals.failing);
+    count_chances(run, report, totals);
+}
+
+// How uneven the rotation is over all data files: each file takes its share of logons whatever
+// its number of quotes, so a quote of a small file comes far more often than one of a large.
+void report_rotation(Run& run) {
+    if (run.rings < 2) return;
+    begin(run, run.least.file.view(), run.least.line, Severity::note);
+    run.out.put("least likely quote of all ").number(run.rings).put(" data files: ");
+    if (run.least.share <= 0) {
+        run.out.put("never shown\n");
+        return;
+    }
+    run.out.put(percent(run.least.share)).put(" of logons; the most likely one, ");
+    run.out.put(run.most.file.view()).put(':').number(run.most.line).put(", comes ");
+    run.out.put(ratio(run.most.share, run.least.share)).put(" times as often\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -416,8 +483,8 @@ void write_summary(Run& run) {
 
 }  // namespace
 
-int check_directory(const char* directory, Writer& out) {
-    Run run(out);
+int check_directory(const char* directory, Writer& out, int max_lines) {
+    Run run(out, max_lines);
     if (directory) {
         const std::size_t length = std::strlen(directory);
         if (length + 2 > sizeof run.prefix) {
@@ -454,6 +521,7 @@ int check_directory(const char* directory, Writer& out) {
         }
         const int files = count < 0 ? -count : count;
         for (int number = 0; number < files; ++number) check_data_file(run, number, count);
+        report_rotation(run);
         first_unused = files;
     }
     report_directory(run, directory, first_unused);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwctype>
 
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
@@ -35,6 +36,24 @@ constexpr bool is_question_mark(char32_t character) {
 // ASCII letters and CP437's others.
 constexpr bool is_letter(unsigned char byte) { return text::is_letter(byte) || byte >= 0x80; }
 
+// The glyphs CP437 has at the control bytes 0x01 to 0x1F, and ⌂ at 0x7F. A terminal acts on
+// those bytes instead of showing them, so the glyphs cannot reach a caller.
+constexpr char32_t control_glyphs[32] = {
+    0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+constexpr char32_t house = 0x2302;
+
+// The control byte where CP437 has the character's glyph, or 0.
+constexpr unsigned char control_byte_of(char32_t character) {
+    if (character == house) return 0x7F;
+    for (unsigned char byte = 1; byte < 0x20; ++byte)
+        if (control_glyphs[byte] == character) return byte;
+    return 0;
+}
+static_assert(control_byte_of(0xB6) == 0x14 && control_byte_of(0xA7) == 0x15);  // ¶, §
+static_assert(control_byte_of('?') == 0 && control_byte_of(0) == 0);
+
 // What a byte iconv cannot read goes on as: no UTF-8 holds it, so it becomes a counted '?'.
 constexpr unsigned char undecodable_byte = 0xFF;
 
@@ -47,16 +66,18 @@ bool iconv_knows(const char* charset) {
     return true;
 }
 
-Importer::Importer(bool rot13, ImportEvents events, const char* from)
+Importer::Importer(bool rot13, ImportEvents events, const char* from, int max_lines)
     : rot13_(rot13),
       events_(events),
       from_(from),
       decoder_(from ? ::iconv_open("UTF-8", from) : no_converter()),
-      converter_(::iconv_open("CP437//TRANSLIT", "UTF-8")) {}
+      exact_(::iconv_open("CP437", "UTF-8")),
+      converter_(::iconv_open("CP437//TRANSLIT", "UTF-8")),
+      max_lines_(std::clamp(max_lines, 1, most_entry_lines)) {}
 
 Importer::~Importer() {
-    if (decoder_ != no_converter()) ::iconv_close(decoder_);
-    if (converter_ != no_converter()) ::iconv_close(converter_);
+    for (iconv_t converter : {decoder_, exact_, converter_})
+        if (converter != no_converter()) ::iconv_close(converter);
 }
 
 void Importer::feed(const unsigned char* data, std::size_t size) {
@@ -141,7 +162,7 @@ void Importer::end_file() {
     end_entry();
     line_start_ = true;
     input_line_ = entry_line_ = 1;
-    warned_undecodable_ = warned_no_glyph_ = false;
+    warned_undecodable_ = warned_lost_[0] = warned_lost_[1] = false;
 }
 
 // One input byte: rot13, then gathered into characters.
@@ -200,8 +221,27 @@ void Importer::flush_character() {
     pending_size_ = 0;
 }
 
-// One character to CP437: what has no CP437 form, even transliterated, becomes '?', as does what
-// is not UTF-8.
+namespace {
+
+// One character in iconv's CP437 form: true when it was converted whole, the bytes in out.
+bool convert_one(iconv_t converter, const unsigned char* bytes, int size, char (&out)[64],
+                 std::size_t& out_size) {
+    char in[4];
+    std::size_t in_left = static_cast<std::size_t>(size);
+    std::memcpy(in, bytes, in_left);
+    char* in_at = in;
+    char* out_at = out;
+    std::size_t out_left = sizeof out;
+    const std::size_t converted = ::iconv(converter, &in_at, &in_left, &out_at, &out_left);
+    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    out_size = static_cast<std::size_t>(out_at - out);
+    return converted != static_cast<std::size_t>(-1) && in_left == 0;
+}
+
+}  // namespace
+
+// One character to CP437: its own glyph, or else its nearest form; what has neither becomes
+// '?', as does what is not UTF-8.
 void Importer::convert(const unsigned char* bytes, int size) {
     if (size == 1 && bytes[0] < 0x80) {
         put(bytes[0]);
@@ -213,36 +253,66 @@ void Importer::convert(const unsigned char* bytes, int size) {
             events_.undecodable(events_.context, input_line_);
         warned_undecodable_ = true;
         ++undecodable_;
-        put('?');
+        // Most likely a letter of another charset.
+        put_stand_in(true);
         return;
     }
     if (is_space(character)) {
         put(' ');
         return;
     }
-    char in[4];
-    std::size_t in_left = static_cast<std::size_t>(size);
-    std::memcpy(in, bytes, in_left);
     char out[64];
-    char* in_at = in;
-    char* out_at = out;
-    std::size_t out_left = sizeof out;
-    const std::size_t converted = ::iconv(converter_, &in_at, &in_left, &out_at, &out_left);
-    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-    const bool stand_in = out_at - out == 1 && out[0] == '?' && !is_question_mark(character);
-    if (converted == static_cast<std::size_t>(-1) || in_left > 0 || stand_in) {
-        if (no_glyph_++ == 0) {
-            no_glyph_line_ = input_line_;
-            no_glyph_character_ = character;
+    std::size_t out_size = 0;
+    const bool exact = convert_one(exact_, bytes, size, out, out_size);
+    if (!exact) {
+        const bool converted = convert_one(converter_, bytes, size, out, out_size);
+        const bool stand_in = out_size == 1 && out[0] == '?' && !is_question_mark(character);
+        if (!converted || stand_in) {
+            lose(character);
+            return;
         }
-        put('?');
-        return;
+        ++transliterated_;
     }
-    for (const char* at = out; at < out_at; ++at) put(static_cast<unsigned char>(*at));
+    for (std::size_t at = 0; at < out_size; ++at) put(static_cast<unsigned char>(out[at]));
 }
 
-// One CP437 byte of the entry: tabs to 8-column stops, blanks at a line's end left out.
+// A character that CP437 cannot show: a '?', counted by why.
+void Importer::lose(char32_t character) {
+    const unsigned char control_byte = control_byte_of(character);
+    ++(control_byte ? control_glyph_ : no_glyph_);
+    Lost& first = first_lost_[control_byte ? 1 : 0];
+    if (first.line == 0) first = {input_line_, character, control_byte};
+    // The character type locale says which characters are letters; a symbol lost is no word lost.
+    put_stand_in(std::iswalpha(static_cast<std::wint_t>(character)) != 0);
+}
+
+// One CP437 byte of the entry, where letters and digits make words.
 void Importer::put(unsigned char byte) {
+    if (is_letter(byte) || text::is_digit(byte)) {
+        ++word_letters_;
+        if (is_letter(byte)) ++letters_;
+    } else {
+        end_word();
+    }
+    place(byte);
+}
+
+// A '?' standing for a letter, which may leave a word without one, or for a symbol.
+void Importer::put_stand_in(bool letter) {
+    if (letter)
+        ++word_stand_ins_;
+    else
+        end_word();
+    place('?');
+}
+
+void Importer::end_word() {
+    if (word_stand_ins_ > 0 && word_letters_ == 0 && lost_word_ == 0) lost_word_ = word_stand_ins_;
+    word_letters_ = word_stand_ins_ = 0;
+}
+
+// The byte in the entry's text: tabs to 8-column stops, blanks at a line's end left out.
+void Importer::place(unsigned char byte) {
     if (byte == '\n') {
         end_line();
         return;
@@ -258,7 +328,6 @@ void Importer::put(unsigned char byte) {
     }
     if (byte == static_cast<unsigned char>(data_files::quote_mark)) has_mark_ = true;
     if (byte < 0x20 || byte == 0x7F) has_control_ = true;
-    if (is_letter(byte)) ++letters_;
     if (column_ == 0 && lines_ > 0) {
         // Empty lines inside the entry stay; those before its first line do not.
         for (; empty_lines_ > 0; --empty_lines_, ++lines_) store('\n');
@@ -291,33 +360,13 @@ void Importer::end_entry() {
     sequence_size_ = sequence_needed_ = 0;
     flush_character();
     struck_ = false;
+    end_word();
     if (column_ > 0 || blanks_ > 0) end_line();
 
     if (lines_ > 0) {
         ++counts_.entries;
-        // A caller cannot read an entry whose letters are mostly the stand-ins.
-        const std::int64_t stand_ins = no_glyph_ + undecodable_;
-        const std::int64_t letters = letters_ + stand_ins;
         DroppedEntry dropped{entry_line_, DropReason::mark, 0, 0};
-        bool drop = true;
-        if (has_mark_) {
-            dropped.reason = DropReason::mark;
-        } else if (has_control_) {
-            dropped.reason = DropReason::control;
-        } else if (widest_ > screen_layout::max_columns) {
-            dropped.reason = DropReason::wide;
-            dropped.value = widest_;
-        } else if (lines_ > max_entry_lines) {
-            dropped.reason = DropReason::tall;
-            dropped.value = lines_;
-        } else if (stand_ins * 2 > letters) {
-            dropped.reason = DropReason::unreadable;
-            dropped.value = stand_ins;
-            dropped.letters = letters;
-        } else {
-            drop = false;
-        }
-        if (drop) {
+        if (drops(dropped)) {
             ++counts_.dropped[static_cast<int>(dropped.reason)];
             if (events_.dropped) events_.dropped(events_.context, dropped);
         } else {
@@ -327,15 +376,51 @@ void Importer::end_entry() {
     text_size_ = 0;
     column_ = blanks_ = lines_ = empty_lines_ = widest_ = 0;
     has_mark_ = has_control_ = false;
-    letters_ = no_glyph_ = undecodable_ = 0;
+    letters_ = transliterated_ = no_glyph_ = control_glyph_ = undecodable_ = 0;
+    lost_word_ = 0;
+    first_lost_[0] = first_lost_[1] = {};
+}
+
+// Whether the entry ends here, and why: the first reason that applies.
+bool Importer::drops(DroppedEntry& dropped) const {
+    // A caller cannot read an entry whose letters are mostly the stand-ins.
+    const std::int64_t stand_ins = no_glyph_ + control_glyph_ + undecodable_;
+    const std::int64_t letters = letters_ + stand_ins;
+    if (has_mark_) {
+        dropped.reason = DropReason::mark;
+    } else if (has_control_) {
+        dropped.reason = DropReason::control;
+    } else if (widest_ > screen_layout::max_columns) {
+        dropped.reason = DropReason::wide;
+        dropped.value = widest_;
+    } else if (lines_ > max_lines_) {
+        dropped.reason = DropReason::tall;
+        dropped.value = lines_;
+    } else if (stand_ins * 2 > letters) {
+        dropped.reason = DropReason::unreadable;
+        dropped.value = stand_ins;
+        dropped.letters = letters;
+    } else if (lost_word_ > 0) {
+        dropped.reason = DropReason::lost_word;
+        dropped.value = lost_word_;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void Importer::keep() {
+    counts_.transliterated += transliterated_;
     counts_.no_glyph += no_glyph_;
+    counts_.control_glyph += control_glyph_;
     counts_.undecodable += undecodable_;
-    if (no_glyph_ > 0 && !warned_no_glyph_ && events_.no_glyph)
-        events_.no_glyph(events_.context, no_glyph_line_, no_glyph_character_);
-    if (no_glyph_ > 0) warned_no_glyph_ = true;
+    for (int kind = 0; kind < 2; ++kind) {
+        const Lost& first = first_lost_[kind];
+        if (first.line == 0 || warned_lost_[kind]) continue;
+        warned_lost_[kind] = true;
+        if (events_.no_glyph)
+            events_.no_glyph(events_.context, first.line, first.character, first.control_byte);
+    }
     if (++counts_.kept == 1) {
         held_[0] = data_files::quote_mark;
         held_[1] = '\n';

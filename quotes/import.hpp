@@ -3,9 +3,11 @@
 // Each kept entry is written after a line holding only '#', with LF line ends, in CP437: what
 // check finds no error in. Input is streamed; memory stays the same whatever its size.
 //
-// Input is UTF-8, or any charset iconv knows, turned into UTF-8 first. What CP437 has no glyph
-// for, even transliterated, becomes '?', and so does each byte that is not of the input's
-// charset; both are counted, and an entry that would show mostly '?' is left out.
+// Input is UTF-8, or any charset iconv knows, turned into UTF-8 first. What CP437 lacks is
+// transliterated (Č as C, — as --), and counted. What it cannot show even so becomes '?': a
+// character it has no glyph for, one whose glyph sits at a control byte (¶ is 0x14), and each
+// byte that is not of the input's charset; each kind is counted, and an entry that would show
+// mostly '?', or a whole word of it as '?', is left out.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +18,16 @@
 
 namespace quotes {
 
-enum class DropReason : std::uint8_t { mark, control, wide, tall, unreadable };
-inline constexpr int drop_reasons = 5;
+enum class DropReason : std::uint8_t { mark, control, wide, tall, unreadable, lost_word };
+inline constexpr int drop_reasons = 6;
 
 // An entry left out.
 struct DroppedEntry {
     std::int64_t line = 0;  // the input line it begins on
     DropReason reason = DropReason::mark;
     // Too wide: its widest line's columns. Too tall: its lines. Unreadable: its letters that
-    // would show as '?', out of `letters`.
+    // would show as '?', out of `letters`. Lost word: the letters of its first word that would
+    // show only as '?'.
     std::int64_t value = 0;
     std::int64_t letters = 0;
 };
@@ -36,37 +39,49 @@ struct ImportEvents {
     void (*dropped)(void* context, const DroppedEntry& entry) = nullptr;
     // The first byte of the current input file that is not of the input's charset, on `line`.
     void (*undecodable)(void* context, std::int64_t line) = nullptr;
-    // The first character of a kept entry in the current input file that CP437 has no glyph
-    // for, on `line`.
-    void (*no_glyph)(void* context, std::int64_t line, char32_t character) = nullptr;
+    // The first character of a kept entry in the current input file that became '?', on
+    // `line`, for each kind: CP437 has no glyph for it (control_byte 0), or has it only at the
+    // control byte control_byte.
+    void (*no_glyph)(void* context, std::int64_t line, char32_t character,
+                     unsigned char control_byte) = nullptr;
 };
 
 struct ImportCounts {
     std::int64_t entries = 0;
     std::int64_t kept = 0;
     std::int64_t dropped[drop_reasons] = {};
-    // The '?' in the kept entries that stand for a character CP437 has no glyph for, and for
-    // bytes that are not of the input's charset.
+    // In the kept entries: the characters written in their nearest CP437 form, and the '?'
+    // that stand for a character CP437 has no glyph for, for one whose glyph is at a control
+    // byte, and for bytes that are not of the input's charset.
+    std::int64_t transliterated = 0;
     std::int64_t no_glyph = 0;
+    std::int64_t control_glyph = 0;
     std::int64_t undecodable = 0;
 };
 
-// The most text lines an entry may keep: the line feed after its mark is the quote's first.
+// The most text lines an entry may keep, unless told otherwise: what the fancy display fits with
+// the time panel and the key prompt, as the line feed after its mark is the quote's first.
 inline constexpr int max_entry_lines = screen_layout::fancy::max_line_feeds(true, true) - 1;
+// The most a sysop on the plain style may allow: any two neighbours, each with its mark and the
+// line feed after it, still fit the door's window, so no entry needs dropping for its length
+// alone.
+inline constexpr int most_entry_lines =
+    static_cast<int>((data_files::window_size / 2 - 2) / (screen_layout::max_columns + 1));
 // The most bytes a kept entry holds, line ends included.
 inline constexpr std::size_t max_entry_bytes =
-    max_entry_lines * (screen_layout::max_columns + 1);
-// Any two neighbours, each with its mark and the line feed after it, fit the door's window, so
-// no entry needs dropping for its length alone.
+    most_entry_lines * (screen_layout::max_columns + 1);
 static_assert(2 * (2 + max_entry_bytes) <= data_files::window_size);
+static_assert(most_entry_lines == 25 && max_entry_lines <= most_entry_lines);
 
 // Whether iconv knows a charset by this name.
 bool iconv_knows(const char* charset);
 
 class Importer {
 public:
-    // from: the input's charset as iconv names it; null for UTF-8.
-    Importer(bool rot13, ImportEvents events, const char* from = nullptr);
+    // from: the input's charset as iconv names it; null for UTF-8. max_lines: the most lines an
+    // entry keeps, 1 to most_entry_lines.
+    Importer(bool rot13, ImportEvents events, const char* from = nullptr,
+             int max_lines = max_entry_lines);
     ~Importer();
     Importer(const Importer&) = delete;
     Importer& operator=(const Importer&) = delete;
@@ -74,7 +89,8 @@ public:
     // False when iconv knows no charset by the name given as `from`, or the conversion to CP437
     // is not available.
     bool ready() const {
-        return (from_ == nullptr || decoder_ != no_converter()) && converter_ != no_converter();
+        return (from_ == nullptr || decoder_ != no_converter()) && exact_ != no_converter() &&
+               converter_ != no_converter();
     }
 
     // The next bytes of the current input file.
@@ -93,9 +109,14 @@ private:
     void take_character(const unsigned char* bytes, int size);
     void flush_character();
     void convert(const unsigned char* bytes, int size);
+    void lose(char32_t character);
     void put(unsigned char byte);
+    void put_stand_in(bool letter);
+    void place(unsigned char byte);
+    void end_word();
     void end_line();
     void end_entry();
+    bool drops(DroppedEntry& dropped) const;
     void keep();
     void store(char byte);
     void write(const char* bytes, std::size_t size);
@@ -104,7 +125,9 @@ private:
     ImportEvents events_;
     const char* from_;
     iconv_t decoder_;    // from the input's charset to UTF-8, when it is not UTF-8
-    iconv_t converter_;  // UTF-8 to CP437
+    iconv_t exact_;      // UTF-8 to CP437's own glyphs
+    iconv_t converter_;  // UTF-8 to CP437, transliterated
+    int max_lines_;
 
     // Input in another charset, waiting for its conversion to UTF-8: at most an incomplete
     // character is held over from one feed to the next.
@@ -131,14 +154,24 @@ private:
     std::int64_t lines_ = 0, empty_lines_ = 0;
     std::int64_t widest_ = 0;
     bool has_mark_ = false, has_control_ = false;
-    // Its letters (ASCII letters and CP437's others) and the '?' that stand for what could not
-    // be shown; the first character without a glyph, for the warning.
-    std::int64_t letters_ = 0, no_glyph_ = 0, undecodable_ = 0;
-    std::int64_t no_glyph_line_ = 0;
-    char32_t no_glyph_character_ = 0;
+    // Its letters (ASCII letters and CP437's others), the characters transliterated, and the
+    // '?' that stand for what could not be shown.
+    std::int64_t letters_ = 0, transliterated_ = 0;
+    std::int64_t no_glyph_ = 0, control_glyph_ = 0, undecodable_ = 0;
+    // The word in progress, its letters and digits and the '?' standing for its letters; the
+    // letters of the first word that is only '?'.
+    std::int64_t word_letters_ = 0, word_stand_ins_ = 0, lost_word_ = 0;
+    // The first character of each kind that became '?', for the warnings: without a glyph, and
+    // with its glyph at a control byte.
+    struct Lost {
+        std::int64_t line = 0;
+        char32_t character = 0;
+        unsigned char control_byte = 0;
+    };
+    Lost first_lost_[2] = {};
 
     // What the current input file has been warned about already.
-    bool warned_undecodable_ = false, warned_no_glyph_ = false;
+    bool warned_undecodable_ = false, warned_lost_[2] = {};
 
     // The first kept entry waits for a second.
     char held_[max_entry_bytes + 2];

@@ -15,7 +15,8 @@ namespace quotes {
 namespace {
 
 constexpr std::string_view drop_words[drop_reasons] = {
-    "with a # mark", "with control bytes", "too wide", "too tall", "mostly ?"};
+    "with a # mark", "with control bytes", "too wide", "too tall", "mostly ?",
+    "with a whole word as ?"};
 
 bool send_to_replacement(void* context, const char* bytes, std::size_t size) {
     return files::write_replacement(*static_cast<files::Replacement*>(context), bytes, size);
@@ -82,13 +83,21 @@ void note_dropped(void* context, const DroppedEntry& entry) {
         out.number(screen_layout::max_columns).put(" fit\n");
         break;
     case DropReason::tall:
-        out.put("it has ").number(entry.value).put(" lines; at most ");
-        out.number(max_entry_lines);
-        out.put(" fit the fancy display with the time panel and the key prompt\n");
+        out.put("it has ").number(entry.value).put(" lines");
+        if (run.request.max_lines == max_entry_lines) {
+            out.put("; at most ").number(max_entry_lines);
+            out.put(" fit the fancy display with the time panel and the key prompt\n");
+        } else {
+            out.put(", more than --max-lines=").number(run.request.max_lines).put(" allows\n");
+        }
         break;
     case DropReason::unreadable:
         out.number(entry.value).put(" of its ").number(entry.letters);
         out.put(" letters would show as ?, which no caller can read\n");
+        break;
+    case DropReason::lost_word:
+        out.put("a word of ").number(entry.value).put(entry.value == 1 ? " letter" : " letters");
+        out.put(" would show only as ?, which no caller can read\n");
         break;
     }
 }
@@ -101,17 +110,26 @@ void warn_undecodable(void* context, std::int64_t line) {
     out.put("the file; name its charset with --from=CHARSET\n");
 }
 
-void warn_no_glyph(void* context, std::int64_t line, char32_t character) {
-    ImportRun& run = run_of(context);
-    char code[16] = "U+";
-    std::size_t size = 2;
-    const int digits = character > 0xFFFF ? (character > 0xFFFFF ? 6 : 5) : 4;
+void put_hex(Writer& out, std::uint32_t value, int digits) {
     for (int digit = digits - 1; digit >= 0; --digit)
-        code[size++] = "0123456789ABCDEF"[(character >> (4 * digit)) & 0xF];
+        out.put("0123456789ABCDEF"[(value >> (4 * digit)) & 0xF]);
+}
+
+void warn_no_glyph(void* context, std::int64_t line, char32_t character,
+                   unsigned char control_byte) {
+    ImportRun& run = run_of(context);
     Writer& out = run.messages;
-    out.put(run.input_name).put(':').number(line).put(": warning: ");
-    out.put(std::string_view(code, size));
-    out.put(" has no CP437 glyph and became ?, the first such character in the file\n");
+    out.put(run.input_name).put(':').number(line).put(": warning: U+");
+    put_hex(out, character, character > 0xFFFF ? (character > 0xFFFFF ? 6 : 5) : 4);
+    if (control_byte == 0) {
+        out.put(" has no CP437 glyph");
+    } else {
+        // CP437 draws it, but only where the byte is one that terminals act on.
+        out.put(" is CP437's 0x");
+        put_hex(out, control_byte, 2);
+        out.put(", a control byte that terminals act on instead of showing,");
+    }
+    out.put(" and became ?, the first such character in the file\n");
 }
 
 int open_input(const char* name) {
@@ -173,20 +191,26 @@ bool finish_output(ImportRun& run, const ImportCounts& counts) {
     return true;
 }
 
-// What became '?', after the summary's counts of entries.
-void summarize_stand_ins(ImportRun& run, const ImportCounts& counts) {
+// What was transliterated and what became '?', after the summary's counts of entries.
+void summarize_characters(ImportRun& run, const ImportCounts& counts) {
     Writer& out = run.messages;
-    const std::int64_t stand_ins = counts.no_glyph + counts.undecodable;
+    if (counts.transliterated > 0) {
+        out.put("; ").number(counts.transliterated);
+        out.put(counts.transliterated == 1 ? " character" : " characters").put(" transliterated");
+    }
+    const std::int64_t stand_ins = counts.no_glyph + counts.control_glyph + counts.undecodable;
     if (stand_ins == 0) return;
     out.put("; ").number(stand_ins);
     out.put(stand_ins == 1 ? " character became ?" : " characters became ?");
     const char* separator = ": ";
-    if (counts.no_glyph > 0) {
-        out.put(separator).number(counts.no_glyph).put(" with no CP437 glyph");
+    const auto part = [&](std::int64_t count, std::string_view what, std::string_view more = {}) {
+        if (count == 0) return;
+        out.put(separator).number(count).put(what).put(more);
         separator = ", ";
-    }
-    if (counts.undecodable > 0)
-        out.put(separator).number(counts.undecodable).put(" not ").put(run.input_charset);
+    };
+    part(counts.no_glyph, " with no CP437 glyph");
+    part(counts.control_glyph, " with a CP437 glyph only at a control byte");
+    part(counts.undecodable, " not ", run.input_charset);
 }
 
 // The summary line: what was kept, what was dropped and why, and what became '?'; or why
@@ -205,7 +229,7 @@ void summarize(ImportRun& run, const ImportCounts& counts, bool written) {
         separator = ", ";
     }
     if (written) {
-        summarize_stand_ins(run, counts);
+        summarize_characters(run, counts);
         out.put('\n');
     } else {
         out.put(dropped > 0 ? "; " : ": ");
@@ -222,7 +246,7 @@ int import_fortunes(const ImportRequest& request, Writer& data, Writer& messages
     std::setlocale(LC_CTYPE, "C.UTF-8");
     Importer importer(request.rot13,
                       {&run, write_data, note_dropped, warn_undecodable, warn_no_glyph},
-                      request.from);
+                      request.from, request.max_lines);
     if (!importer.ready()) fail(run, "UTF-8 to CP437", std::strerror(errno));
     check_inputs(run);
     start_output(run);

@@ -237,10 +237,62 @@ TEST(CheckChance, NamesTheLikeliestAndTheRarestQuoteOfEachFile) {
               at + "VELMORA.1:2: note: least likely quote: 25.0% of logons; the most likely one "
                    "comes 1.0 times as often\n" +
               at + "VELMORA.1: note: 2 quotes in 8 bytes, picked at 50.0% of logons\n" +
+              at + "VELMORA.0:4: note: least likely quote of all 2 data files: 8.33% of logons; "
+                   "the most likely one, " + at + "VELMORA.0:2, comes 3.3 times as often\n" +
               at + "VELMORA.00: note: never shown; file_count is 2\n" +
               at + "VELMORA.2: note: never shown; file_count is 2\n" +
               "2 data files, 5 quotes: 0 errors, 0 warnings\n");
     EXPECT_EQ(run.exit_code, 0);
+}
+
+// "#\nq000\n" and up: quotes of one size, each as likely as the next within its file.
+std::string even_quotes(int count, char stem) {
+    std::string quotes;
+    char quote[16];
+    for (int number = 0; number < count; ++number) {
+        std::snprintf(quote, sizeof quote, "#\n%c%03d\n", stem, number);
+        quotes += quote;
+    }
+    return quotes;
+}
+
+std::string fortunes_of(int count, char stem) {
+    std::string fortunes;
+    char entry[16];
+    for (int number = 0; number < count; ++number) {
+        std::snprintf(entry, sizeof entry, "%c%03d\n%%\n", stem, number);
+        fortunes += entry;
+    }
+    return fortunes;
+}
+
+// Each data file takes its share of logons whatever its number of quotes: a quote of a file of
+// 10 comes 100 times as often as one of a file of 1000, until both are one data file.
+TEST(CheckChance, SaysHowUnevenTheRotationIsAndOneFileEvensIt) {
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", "0 0 0 0 0 0 2");
+    directory.write("VELMORA.0", even_quotes(10, 'a'));
+    directory.write("VELMORA.1", even_quotes(1000, 'b'));
+    const auto uneven = run_quotes({"check"}, directory.path());
+    EXPECT_NE(uneven.out.find("VELMORA.1:2: note: least likely quote of all 2 data files: "
+                              "0.0500% of logons; the most likely one, VELMORA.0:2, comes "
+                              "100.0 times as often\n"),
+              std::string::npos)
+        << uneven.out;
+
+    directory.write("small", fortunes_of(10, 'a'));
+    directory.write("large", fortunes_of(1000, 'b'));
+    const auto import = run_quotes({"import", "-o", "VELMORA.0", "small", "large"},
+                                   directory.path());
+    EXPECT_EQ(import.err, "velmora-quotes: kept 1010 of 1010 entries, dropped 0\n");
+    directory.write("VELMORA.INI", "0 0 0 0 0 0 1");
+    const auto even = run_quotes({"check"}, directory.path());
+    EXPECT_NE(even.out.find("VELMORA.0:2: note: least likely quote: 0.0990% of logons; the most "
+                            "likely one comes 1.0 times as often\n"),
+              std::string::npos)
+        << even.out;
+    EXPECT_EQ(even.out.find("of all"), std::string::npos) << even.out;
+    EXPECT_EQ(even.exit_code, 0) << even.out;
 }
 
 TEST(CheckChance, SumsWhatFailsInTheSummary) {

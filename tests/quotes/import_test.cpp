@@ -27,7 +27,7 @@ std::string lines_from(int first, int last, const std::string& stem) {
     return lines;
 }
 
-// One entry a line of the list below, in input lines: 1-2, 4, 6, 8, 10, 12-23, 25-35, 37-39.
+// One entry a line of the list below, in input lines: 1-2, 4, 6, 8, 10, 12-23, 25-35, 37-39, 41.
 const std::string fortunes =
     // Underlined with "_\b", bold with "X\bX".
     "The _\bb_\bo_\bo_\bk is in the H\bHA\bAL\bLL\bL.\n"
@@ -35,10 +35,11 @@ const std::string fortunes =
     "%\n"
     "Name:\tVelmora\n"
     "%\n"
-    // é, è, ü and ï are in CP437; the dash, the quotation marks and the euro become ASCII; the
-    // ideograph has no CP437 form, and 0xFF is no UTF-8: both become '?', with a warning each.
+    // é, è, ü and ï are in CP437; the dash, the quotation marks and the euro are transliterated;
+    // the ideograph has no CP437 form, 0xFF is no UTF-8, and CP437 has the pilcrow only at a
+    // control byte: each becomes '?', with a warning each.
     "Caf\xC3\xA9 cr\xC3\xA8me in Z\xC3\xBCrich \xE2\x80\x94 \xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D,"
-    " \xE2\x82\xAC" "5, \xE6\x97\xA5, \xFF.\n"
+    " \xE2\x82\xAC" "5, Tokyo\xE6\x97\xA5, caf\xFF, \xC2\xB6 2.\n"
     "%\n"
     "Press # to go on.\n"
     "%\n" +
@@ -51,12 +52,14 @@ const std::string fortunes =
     "\n"
     "Blank lines around me go, and blanks after me.   \n"
     "\n"
-    "%\n";
+    "%\n"
+    // A word of Cyrillic alone, which no caller could read.
+    "The word \u041C\u0438\u0440 means peace.\n";
 
 const std::string fortunes_imported =
     "#\nThe book is in the HALL.\n        -- nroff\n"
     "#\nName:   Velmora\n"
-    "#\nCaf\x82 cr\x8Ame in Z\x81rich -- \"na\x8Bve\", EUR5, ?, ?.\n"
+    "#\nCaf\x82 cr\x8Ame in Z\x81rich -- \"na\x8Bve\", EUR5, Tokyo?, caf?, ? 2.\n"
     "#\n" + lines_from(1, 10, "line ") + std::string(79, 'x') + "\n"
     "#\nBlank lines around me go, and blanks after me.\n";
 
@@ -65,12 +68,17 @@ const std::string fortunes_summary =
     "file; name its charset with --from=CHARSET\n"
     "fortunes:6: warning: U+65E5 has no CP437 glyph and became ?, the first such character in "
     "the file\n"
+    "fortunes:6: warning: U+00B6 is CP437's 0x14, a control byte that terminals act on instead "
+    "of showing, and became ?, the first such character in the file\n"
     "fortunes:8: note: entry dropped: it holds a #, which the door takes for a quote's end\n"
     "fortunes:10: note: entry dropped: a line is 80 columns wide; at most 79 fit\n"
     "fortunes:12: note: entry dropped: it has 12 lines; at most 11 fit the fancy display with the "
     "time panel and the key prompt\n"
-    "velmora-quotes: kept 5 of 8 entries, dropped 3: 1 with a # mark, 1 too wide, 1 too tall; "
-    "2 characters became ?: 1 with no CP437 glyph, 1 not UTF-8\n";
+    "fortunes:41: note: entry dropped: a word of 3 letters would show only as ?, which no caller "
+    "can read\n"
+    "velmora-quotes: kept 5 of 9 entries, dropped 4: 1 with a # mark, 1 too wide, 1 too tall, 1 "
+    "with a whole word as ?; 4 characters transliterated; 3 characters became ?: 1 with no CP437 "
+    "glyph, 1 with a CP437 glyph only at a control byte, 1 not UTF-8\n";
 
 // As the offensive fortune files come.
 const std::string offensive = "Jul qvq gur puvpxra pebff gur ebnq?\n%\nGb trg gb gur bgure fvqr.\n";
@@ -120,7 +128,7 @@ TEST(Import, MakesDataFilesThatPassCheckAndReachTheDoor) {
     const std::vector<std::string> imported = {
         "\nThe book is in the HALL.\n        -- nroff\n",
         "\nName:   Velmora\n",
-        "\nCaf\x82 cr\x8Ame in Z\x81rich -- \"na\x8Bve\", EUR5, ?, ?.\n",
+        "\nCaf\x82 cr\x8Ame in Z\x81rich -- \"na\x8Bve\", EUR5, Tokyo?, caf?, ? 2.\n",
         "\n" + lines_from(1, 10, "line ") + std::string(79, 'x') + "\n",
         "\nBlank lines around me go, and blanks after me.\n",
         "\nWhy did the chicken cross the road?\n",
@@ -190,18 +198,34 @@ INSTANTIATE_TEST_SUITE_P(
          "input:3: " + not_utf8 +
              "velmora-quotes: kept 3 of 3 entries, dropped 0; 2 characters became ?: 2 not UTF-8\n",
          0},
-        // A Cyrillic name among Latin letters stays, with its stand-ins counted; an entry of
-        // Cyrillic alone would show only '?'.
-        {"Cyrillic",
-         "Tolstoy (\u0422\u043E\u043B\u0441\u0442\u043E\u0439)\n%\nJust English.\n%\n"
-         "\u041C\u0438\u0440!\n",
-         {"import", "input"}, "#\nTolstoy (" + std::string(7, '?') + ")\n#\nJust English.\n",
-         "input:1: warning: U+0422 has no CP437 glyph and became ?, the first such character in "
+        // A letter without a glyph inside a word leaves the word readable, and the entry stays
+        // with its stand-ins counted; a Cyrillic name among Latin letters would show as a word
+        // of '?' alone, and an entry of Cyrillic alone only '?'.
+        {"LettersWithoutAGlyph",
+         "Tolstoy (\u0422\u043E\u043B\u0441\u0442\u043E\u0439)\n%\nA schwa: sof\u0259, \u0259go.\n"
+         "%\nJust English.\n%\n\u041C\u0438\u0440!\n",
+         {"import", "input"}, "#\nA schwa: sof?, ?go.\n#\nJust English.\n",
+         "input:1: note: entry dropped: a word of 7 letters would show only as ?, which no caller "
+         "can read\n"
+         "input:3: warning: U+0259 has no CP437 glyph and became ?, the first such character in "
          "the file\n"
-         "input:5: note: entry dropped: 3 of its 3 letters would show as ?, which no caller can "
+         "input:7: note: entry dropped: 3 of its 3 letters would show as ?, which no caller can "
          "read\n"
-         "velmora-quotes: kept 2 of 3 entries, dropped 1: 1 mostly ?; 7 characters became ?: 7 "
-         "with no CP437 glyph\n",
+         "velmora-quotes: kept 2 of 4 entries, dropped 2: 1 mostly ?, 1 with a whole word as ?; 2 "
+         "characters became ?: 2 with no CP437 glyph\n",
+         0},
+        // A lost symbol takes no word with it: the star, and the card suits and the house that
+        // CP437 has only at control bytes. The letters transliterated are counted apart.
+        {"SymbolsWithoutAGlyph",
+         "\u2605 Star \u2665\u2302 \u010Clov\u011Bk\n%\n5\u65E5 later\n",
+         {"import", "input"}, "#\n? Star ?? Clovek\n#\n5? later\n",
+         "input:1: warning: U+2605 has no CP437 glyph and became ?, the first such character in "
+         "the file\n"
+         "input:1: warning: U+2665 is CP437's 0x03, a control byte that terminals act on instead "
+         "of showing, and became ?, the first such character in the file\n"
+         "velmora-quotes: kept 2 of 2 entries, dropped 0; 2 characters transliterated; 4 "
+         "characters became ?: 2 with no CP437 glyph, 2 with a CP437 glyph only at a control "
+         "byte\n",
          0},
         {"CyrillicOnly", "\u0416\u0438\u0437\u043D\u044C.\n%\n\u041C\u0438\u0440.\n",
          {"import", "input"}, "",

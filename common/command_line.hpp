@@ -55,8 +55,9 @@ public:
     int next();
     // The value of the option next returned, when it takes one.
     const char* value() const { return value_; }
-    // The operands in their order, once next has returned 0.
-    std::span<char* const> operands() const { return {argv_ + 1, argv_ + kept_}; }
+    // The operands in their order, once next has returned 0. A command's own options are read
+    // by a parser of their own on these, from the command's name on.
+    std::span<char*> operands() const { return {argv_ + 1, argv_ + kept_}; }
 
 private:
     const Option* find_word(std::string_view word) const;

@@ -108,7 +108,7 @@ int Parser::next() {
         const char* equals = std::strchr(word, '=');
         const std::string_view name(word, equals ? static_cast<std::size_t>(equals - word)
                                                  : std::strlen(word));
-        found = find_word(name.substr(2));
+        found = find_word({name.data() + 2, name.size() - 2});
         if (!found) refuse(program_, {"unknown option '", name, "'"});
         if (found->takes == Takes::value)
             take_value(equals ? equals + 1 : nullptr, name);

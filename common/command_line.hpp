@@ -1,21 +1,88 @@
 #pragma once
-// What the programs' getopt_long loops share: how an option it refused is named to the user.
+// The programs' one command line: options and operands, -h, --help and --version, and the one
+// way a wrong line is refused.
+//
+//   --word  --word=VALUE  --word VALUE     a long option, by its whole word
+//   -x  -xVALUE  -x VALUE  -xyz            a letter, alone or with others after it
+//   --                                     ends the options; "-" alone is an operand
+//
+// A wrong line ends the program with exit status 1 and two lines where the program's failures
+// are shown (failure_log), the first of them also logged:
+//
+//   velmora: unknown option '--zz'
+//   Try 'velmora --help'.
+//
+// Help and version are plain text on standard output, LF line ends, and end the program with 0.
 
-#include <getopt.h>
+#include <initializer_list>
+#include <span>
 #include <string_view>
 
-// The option getopt_long just refused, as the user wrote it: "-x" for a letter, which may sit
-// inside a cluster of letters, and the whole word for a long option.
-class RefusedOption {
+namespace command_line {
+
+struct Program {
+    const char* name;       // "velmora-quotes": the first word of each refusal and of the version
+    std::string_view help;  // what -h and --help print, LF line ends
+};
+
+enum class Takes { nothing, value };
+
+struct Option {
+    int id;                // what Parser::next returns for it: above 0
+    std::string_view word;  // "idle" for --idle; empty for a letter alone
+    char letter;           // 'o' for -o; '\0' for a word alone
+    Takes takes;
+};
+
+// Where the options may stand.
+enum class Operands {
+    end_options,  // before the first operand, which ends them: what follows is the operand's
+    mixed,        // anywhere, before operands and after them
+};
+
+class Parser {
 public:
-    explicit RefusedOption(char** argv)
-        : letter_{'-', static_cast<char>(optopt), '\0'},
-          word_(optopt > ' ' ? letter_ : argv[optind - 1]) {}
-    RefusedOption(const RefusedOption&) = delete;
-    RefusedOption& operator=(const RefusedOption&) = delete;
-    operator std::string_view() const { return word_; }
+    // argv[0] is the program's name, or the command's for a command's own options, and is not
+    // read. The parser reorders argv's pointers to gather the operands.
+    Parser(const Program& program, int argc, char** argv, std::span<const Option> options,
+           Operands operands);
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // The next option's id, in the order the line gives them, and 0 once there is none left.
+    // -h, --help and --version are answered here; an unknown option, a value given to an option
+    // that takes none and a missing value are refused here.
+    int next();
+    // The value of the option next returned, when it takes one.
+    const char* value() const { return value_; }
+    // The operands in their order, once next has returned 0. A command's own options are read
+    // by a parser of their own on these, from the command's name on.
+    std::span<char*> operands() const { return {argv_ + 1, argv_ + kept_}; }
 
 private:
-    char letter_[3];
-    const char* word_;
+    const Option* find_word(std::string_view word) const;
+    const Option* find_letter(char letter) const;
+    // Takes the value of an option from the rest of its word, or else from the next word.
+    void take_value(const char* rest, std::string_view written);
+
+    const Program& program_;
+    int argc_;
+    char** argv_;
+    std::span<const Option> options_;
+    Operands operands_;
+    int index_ = 1;                 // the next word to read
+    int kept_ = 1;                  // where the next operand goes
+    bool options_ended_ = false;
+    const char* letters_ = nullptr;  // the letters still to read in a word like -xyz
+    const char* value_ = nullptr;
 };
+
+// Refuses the command line: "PROGRAM: " and the problem's pieces on one line, then the line
+// that points to --help; exit status 1. For what a program finds wrong with its operands or a
+// value, in the words the parser uses: "option '--idle' needs ...", "no caller file given".
+[[noreturn]] void refuse(const Program& program, std::initializer_list<std::string_view> problem);
+
+// Writes text on standard output as it is and ends the program: 0, or 1 when the write failed.
+[[noreturn]] void answer(std::initializer_list<std::string_view> text);
+
+}  // namespace command_line

@@ -111,14 +111,27 @@ void report(std::initializer_list<std::string_view> message, std::string_view re
     if (log_file) append_to_log_file(entry.view());
 }
 
-void fail(std::initializer_list<std::string_view> message, std::string_view reason) {
-    report(message, reason);
+namespace {
+
+[[noreturn]] void show_and_end(std::initializer_list<std::string_view> message) {
     if (shown_on == Shown::standard_output) {
         output::print(message);
     } else {
         for (std::string_view piece : message) io::write_all(STDERR_FILENO, piece);
     }
     std::exit(1);
+}
+
+}  // namespace
+
+void fail(std::initializer_list<std::string_view> message, std::string_view reason) {
+    report(message, reason);
+    show_and_end(message);
+}
+
+void fail_with_hint(std::string_view message, std::string_view hint) {
+    report({message});
+    show_and_end({message, hint});
 }
 
 }  // namespace failure_log

@@ -35,4 +35,8 @@ void report(std::initializer_list<std::string_view> message, std::string_view re
 [[noreturn]] void fail(std::initializer_list<std::string_view> message,
                        std::string_view reason = {});
 
+// As fail, with a hint shown after the message that the log leaves out: what to try instead
+// ("Try 'velmora --help'.").
+[[noreturn]] void fail_with_hint(std::string_view message, std::string_view hint);
+
 }  // namespace failure_log

@@ -1,19 +1,15 @@
 #include "door/options.hpp"
 
 #include <climits>
-#include <cstdlib>
-#include <getopt.h>
-#include <string_view>
 
 #include "common/command_line.hpp"
 #include "common/failure_log.hpp"
-#include "common/output.hpp"
-#include "common/version.hpp"
 #include "platform/console.hpp"
 
 namespace {
 
-constexpr std::string_view help_text =
+constexpr command_line::Program velmora = {
+    "velmora",
     "Usage: velmora [OPTION]... CALLER-FILE\n"
     "Greets the caller named in the board's drop file and shows a random quotation.\n"
     "\n"
@@ -22,8 +18,8 @@ constexpr std::string_view help_text =
     "  --idle=SECONDS   the longest wait for a key at a pause; 0 waits for ever\n"
     "                   (default: 300)\n"
     "  --log=FILE       also append each failure to FILE, one dated line each\n"
-    "  -h, --help       show this help and end\n"
-    "  --version        show the version and end\n"
+    "  -h, --help       show this help and exit\n"
+    "  --version        show the version and exit\n"
     "\n"
     "The caller's name comes from the drop file, by its name (any case):\n"
     "  DOOR32.SYS       line 7, the handle; line 6, the real name, when 7 is empty\n"
@@ -36,11 +32,7 @@ constexpr std::string_view help_text =
     "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
     "\n"
     "Failures go to the system log (journalctl -t velmora) and to --log's FILE.\n"
-    "Exit status: 0 after a quote, 1 after a failure.\n";
-
-[[noreturn]] void usage_error(std::string_view problem, std::string_view detail = {}) {
-    failure_log::fail({"velmora: ", problem, detail, " (see velmora --help)\n"});
-}
+    "Exit status: 0 after a quote, 1 after a failure or a wrong command line.\n"};
 
 // SECONDS as a plain decimal number; false for anything else, or for more seconds than a wait
 // counted in milliseconds can hold (about 24 days).
@@ -60,44 +52,32 @@ bool read_seconds(const char* text, std::int32_t& seconds) {
 
 DoorOptions parse_door_options(int argc, char** argv) {
     DoorOptions door_options{false, default_idle_seconds, nullptr};
-    enum { utf8 = 1, idle, log_file, version, help = 'h' };
-    static const option long_options[] = {
-        {"utf8", no_argument, nullptr, utf8},
-        {"idle", required_argument, nullptr, idle},
-        {"log", required_argument, nullptr, log_file},
-        {"help", no_argument, nullptr, help},
-        {"version", no_argument, nullptr, version},
-        {nullptr, 0, nullptr, 0},
+    enum { utf8 = 1, idle, log_file };
+    using command_line::Takes;
+    static constexpr command_line::Option options[] = {
+        {utf8, "utf8", '\0', Takes::nothing},
+        {idle, "idle", '\0', Takes::value},
+        {log_file, "log", '\0', Takes::value},
     };
-    // "+": stop at the caller file, so that what follows it is left alone; ":": no messages
-    // from getopt, which would go to standard error.
-    opterr = 0;
-    for (int choice; (choice = ::getopt_long(argc, argv, "+:h", long_options, nullptr)) != -1;) {
-        switch (choice) {
+    // The caller file ends the options, so that what follows it is left alone.
+    command_line::Parser line(velmora, argc, argv, options, command_line::Operands::end_options);
+    while (const int option = line.next()) {
+        switch (option) {
         case utf8:
             door_options.utf8 = true;
             break;
         case idle:
-            if (!read_seconds(optarg, door_options.idle_seconds))
-                usage_error("--idle needs a whole number of seconds, not ", optarg);
+            if (!read_seconds(line.value(), door_options.idle_seconds))
+                command_line::refuse(velmora, {"option '--idle' needs a whole number of seconds, "
+                                               "not '", line.value(), "'"});
             break;
         case log_file:
-            failure_log::also_log_to(optarg);
+            failure_log::also_log_to(line.value());
             break;
-        case help:
-            output::print(help_text);
-            std::exit(0);
-        case version:
-            output::print({"velmora (Velmora) ", velmora_version, "\n"});
-            std::exit(0);
-        case ':':
-            usage_error(argv[optind - 1], " needs a value");
-        default:
-            usage_error("unknown option ", RefusedOption(argv));
         }
     }
-    if (optind >= argc) usage_error("no caller file given");
-    door_options.caller_file = argv[optind];
+    if (line.operands().empty()) command_line::refuse(velmora, {"no caller file given"});
+    door_options.caller_file = line.operands().front();
     failure_log::identify("velmora", door_options.caller_file);
     return door_options;
 }

@@ -16,8 +16,8 @@ inline constexpr std::int32_t default_idle_seconds = 300;
 
 // Reads the command line. Options come first, "--" ends them, and everything after the caller
 // file is ignored. --log=FILE takes effect at once, so that every failure from then on reaches
-// FILE too. -h, --help and --version print and end the door with 0; an unknown option or a
-// missing caller file ends it with one line and exit code 1.
+// FILE too. -h, --help and --version print on standard output and end the door with 0; a wrong
+// line or a missing caller file is refused as common/command_line refuses it, with exit code 1.
 DoorOptions parse_door_options(int argc, char** argv);
 
 // The monotonic time (console::monotonic_ms) at which a wait for a key that starts now gives up

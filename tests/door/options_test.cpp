@@ -1,12 +1,12 @@
 // The door's command line: what the parser makes of it, and what the built door does with it —
-// usage errors as one line and exit code 1, help and version, "--", and the words after the
-// caller file left alone. Nothing may reach standard error, which boards wire to the caller.
+// a wrong line refused on the caller's stream with exit code 1, help and version as plain text,
+// "--", and the words after the caller file left alone. Nothing may reach standard error, which
+// boards wire to the caller.
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
-#include <getopt.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,7 +37,6 @@ protected:
         std::vector<char*> argv;
         for (std::string& word : arguments_) argv.push_back(word.data());
         argv.push_back(nullptr);
-        optind = 0;  // getopt starts afresh
         return parse_door_options(static_cast<int>(arguments_.size()), argv.data());
     }
 
@@ -132,14 +131,14 @@ void set_up(const DoorDirectory& directory) {
 struct UsageCase {
     std::string label;
     std::vector<std::string> arguments;
-    std::string problem;  // what the line names, between "velmora: " and the pointer to --help
+    std::string problem;  // what the first line names after "velmora: "
 };
 
 void PrintTo(const UsageCase& value, std::ostream* out) { *out << value.label; }
 
 class DoorUsageError : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(DoorUsageError, IsOneLineNamingTheProblemAndExitCodeOne) {
+TEST_P(DoorUsageError, NamesTheProblemThenPointsToHelpWithExitCodeOne) {
     const UsageCase& row = GetParam();
     DoorDirectory directory;
     set_up(directory);
@@ -147,31 +146,38 @@ TEST_P(DoorUsageError, IsOneLineNamingTheProblemAndExitCodeOne) {
     const DoorRun run = run_door(directory, row.arguments);
     EXPECT_EQ(run.result.finish.signal, 0);
     EXPECT_EQ(run.result.finish.exit_code, 1);
-    EXPECT_EQ(run.result.output, "velmora: " + row.problem + " (see velmora --help)\r\n");
+    // On the caller's stream, as every failure of the door, so CR LF.
+    EXPECT_EQ(run.result.output,
+              "velmora: " + row.problem + "\r\nTry 'velmora --help'.\r\n");
     EXPECT_EQ(run.errors, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DoorUsageError,
     ::testing::ValuesIn(std::vector<UsageCase>{
-        {"UnknownLongOption", {"--bogus", "CALLER.TXT"}, "unknown option --bogus"},
-        {"UnknownShortOption", {"-x", "CALLER.TXT"}, "unknown option -x"},
-        {"UnknownLetterInCluster", {"-qx", "CALLER.TXT"}, "unknown option -q"},
-        {"Utf8WithValue", {"--utf8=yes", "CALLER.TXT"}, "unknown option --utf8=yes"},
+        {"UnknownLongOption", {"--bogus", "CALLER.TXT"}, "unknown option '--bogus'"},
+        {"UnknownLongOptionWithValue", {"--bogus=3", "CALLER.TXT"}, "unknown option '--bogus'"},
+        {"AbbreviatedOption", {"--ut", "CALLER.TXT"}, "unknown option '--ut'"},
+        {"UnknownShortOption", {"-x", "CALLER.TXT"}, "unknown option '-x'"},
+        {"UnknownLetterInCluster", {"-qx", "CALLER.TXT"}, "unknown option '-q'"},
+        {"Utf8WithValue", {"--utf8=yes", "CALLER.TXT"}, "option '--utf8' takes no value"},
+        {"HelpWithValue", {"--help=x", "CALLER.TXT"}, "option '--help' takes no value"},
+        {"VersionWithValue", {"--version=1", "CALLER.TXT"}, "option '--version' takes no value"},
         {"IdleWord", {"--idle=soon", "CALLER.TXT"},
-         "--idle needs a whole number of seconds, not soon"},
-        {"IdleEmpty", {"--idle=", "CALLER.TXT"}, "--idle needs a whole number of seconds, not "},
+         "option '--idle' needs a whole number of seconds, not 'soon'"},
+        {"IdleEmpty", {"--idle=", "CALLER.TXT"},
+         "option '--idle' needs a whole number of seconds, not ''"},
         {"IdleNegative", {"--idle=-1", "CALLER.TXT"},
-         "--idle needs a whole number of seconds, not -1"},
+         "option '--idle' needs a whole number of seconds, not '-1'"},
         {"IdleWithUnit", {"--idle=5s", "CALLER.TXT"},
-         "--idle needs a whole number of seconds, not 5s"},
+         "option '--idle' needs a whole number of seconds, not '5s'"},
         {"IdleBeyondRange", {"--idle=99999999999", "CALLER.TXT"},
-         "--idle needs a whole number of seconds, not 99999999999"},
+         "option '--idle' needs a whole number of seconds, not '99999999999'"},
         {"IdleTakesTheCallerFileAsItsValue", {"--idle", "CALLER.TXT"},
-         "--idle needs a whole number of seconds, not CALLER.TXT"},
-        {"IdleWithoutValue", {"--idle"}, "--idle needs a value"},
-        {"LogWithoutValue", {"--log"}, "--log needs a value"},
-        {"UnknownLetterBeforeHelp", {"-xh", "CALLER.TXT"}, "unknown option -x"},
+         "option '--idle' needs a whole number of seconds, not 'CALLER.TXT'"},
+        {"IdleWithoutValue", {"--idle"}, "option '--idle' needs a value"},
+        {"LogWithoutValue", {"--log"}, "option '--log' needs a value"},
+        {"UnknownLetterBeforeHelp", {"-xh", "CALLER.TXT"}, "unknown option '-x'"},
         {"NoArguments", {}, "no caller file given"},
         {"OnlyOptions", {"--utf8", "--idle=5"}, "no caller file given"},
         {"OnlyDoubleDash", {"--"}, "no caller file given"},
@@ -229,14 +235,16 @@ void PrintTo(const HelpCase& value, std::ostream* out) { *out << value.label; }
 
 class DoorHelp : public ::testing::TestWithParam<HelpCase> {};
 
-TEST_P(DoorHelp, NamesEveryOptionAndDropFileOnOneScreen) {
+TEST_P(DoorHelp, NamesEveryOptionAndDropFileOnOneScreenInPlainText) {
     const DoorDirectory empty;
     const DoorRun run = run_door(empty, GetParam().arguments);
     EXPECT_EQ(run.result.finish.signal, 0);
     EXPECT_EQ(run.result.finish.exit_code, 0);
     EXPECT_EQ(run.errors, "");
     const std::string& help = run.result.output;
-    EXPECT_TRUE(help.starts_with("Usage: velmora [OPTION]... CALLER-FILE\r\n")) << help;
+    // Plain text for the sysop's terminal or a pager, not the caller's stream: LF line ends.
+    EXPECT_EQ(help.find('\r'), std::string::npos) << help;
+    EXPECT_TRUE(help.starts_with("Usage: velmora [OPTION]... CALLER-FILE\n")) << help;
     for (const char* part : {"--utf8", "--idle=SECONDS", "300", "--log=FILE", "-h, --help",
                              "--version", "DOOR32.SYS", "DOOR.SYS", "DORINFO", "CHAIN.TXT",
                              "VELMORA.INI", "VELMORA.0", "CP437", "system log",
@@ -244,14 +252,14 @@ TEST_P(DoorHelp, NamesEveryOptionAndDropFileOnOneScreen) {
         EXPECT_NE(help.find(part), std::string::npos) << "no " << part << " in\n" << help;
     int lines = 0;
     std::string last_line;
-    for (std::size_t start = 0, end; (end = help.find("\r\n", start)) != help.npos;
-         start = end + 2, ++lines) {
+    for (std::size_t start = 0, end; (end = help.find('\n', start)) != help.npos;
+         start = end + 1, ++lines) {
         EXPECT_LE(end - start, 80u) << "line " << lines + 1 << " is wider than the screen";
         last_line = help.substr(start, end - start);
     }
     // With the shell's prompt after it, on one 80 x 24 screen.
     EXPECT_LE(lines, 23);
-    EXPECT_TRUE(help.ends_with("\r\n"));
+    EXPECT_TRUE(help.ends_with("\n"));
     EXPECT_TRUE(last_line.starts_with("Exit status:")) << last_line;
 }
 
@@ -271,7 +279,7 @@ TEST(DoorVersion, IsOneLineWithTheBuildsVersion) {
     EXPECT_EQ(run.result.finish.signal, 0);
     EXPECT_EQ(run.result.finish.exit_code, 0);
     EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.result.output, "velmora (Velmora) " + std::string(velmora_version) + "\r\n");
+    EXPECT_EQ(run.result.output, "velmora (Velmora) " + std::string(velmora_version) + "\n");
 }
 
 }  // namespace

@@ -633,7 +633,7 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const auto& info) { return info.param.label; });
 
-// Without a caller file there is nothing to read: one line names the problem and the help.
+// Without a caller file there is nothing to read: one line names the problem, one the help.
 TEST(DoorFailureNoArgument, SaysWhatIsMissingAndExitsWithOne) {
     DoorDirectory directory;
     set_up(directory, "0 0 0 0 0 0 1", one_quote);
@@ -642,7 +642,7 @@ TEST(DoorFailureNoArgument, SaysWhatIsMissingAndExitsWithOne) {
     const support::Result result = run_door(directory, hour_start(13), run);
     EXPECT_EQ(result.finish.signal, 0);
     EXPECT_EQ(result.finish.exit_code, 1);
-    EXPECT_EQ(result.output, "velmora: no caller file given (see velmora --help)\r\n");
+    EXPECT_EQ(result.output, "velmora: no caller file given\r\nTry 'velmora --help'.\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------

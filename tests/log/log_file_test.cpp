@@ -99,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
          "Velmora v4.0: Couldn't access VELMORA.0: No such file or directory", "CALLER.TXT"},
         // The option before it already counts.
         {"UnknownOptionAfterLog", door_ready, {"--bogus", "CALLER.TXT"},
-         "velmora: unknown option --bogus (see velmora --help)\r\n",
-         "velmora: unknown option --bogus (see velmora --help)", ""},
+         "velmora: unknown option '--bogus'\r\nTry 'velmora --help'.\r\n",
+         "velmora: unknown option '--bogus'", ""},
     }),
     [](const auto& info) { return info.param.label; });
 

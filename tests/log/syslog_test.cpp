@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
          "Run SETUP again. Initalization failed: not a regular file", "CALLER.TXT"},
         // Before the caller file is known, there is none to name.
         {"DoorUnknownOption", Program::door, door_ready, {"--bogus", "CALLER.TXT"}, {}, {}, 1,
-         "velmora: unknown option --bogus (see velmora --help)"},
+         "velmora: unknown option '--bogus'"},
         {"DoorShowsAQuote", Program::door, door_ready, caller_file, {}, {}, 0},
         // A missing file setup makes anew; one that is there and cannot be read stops it.
         {"SetupSettingsAreDirectory", Program::setup,

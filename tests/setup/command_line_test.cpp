@@ -31,14 +31,25 @@ void PrintTo(const Answer& value, std::ostream* out) { *out << value.name; }
 
 const std::string version_line = "setup (Velmora) " + std::string(velmora_version) + "\n";
 
+// A wrong command line on standard error: the problem, then where to look.
+std::string refusal(const std::string& problem) {
+    return "setup: " + problem + "\nTry 'setup --help'.\n";
+}
+
 const Answer answers[] = {
     {"Help", {"--help"}, 0, "Usage: setup [OPTION]...\n", ""},
     {"ShortHelp", {"-h"}, 0, "Usage: setup [OPTION]...\n", ""},
     {"HelpAfterAnOperand", {"extra", "--help"}, 0, "Usage: setup [OPTION]...\n", ""},
     {"Version", {"--version"}, 0, version_line, ""},
-    {"UnknownLetter", {"-x"}, 1, "", "setup: unknown option -x (see setup --help)\n"},
-    {"UnknownWord", {"--bogus"}, 1, "", "setup: unknown option --bogus (see setup --help)\n"},
-    {"LogWithoutFile", {"--log"}, 1, "", "setup: --log needs a value (see setup --help)\n"},
+    {"LogAsNextWordThenHelp", {"--log", "setup.log", "-h"}, 0, "Usage: setup [OPTION]...\n", ""},
+    {"UnknownLetter", {"-x"}, 1, "", refusal("unknown option '-x'")},
+    {"UnknownLetterInCluster", {"-zx"}, 1, "", refusal("unknown option '-z'")},
+    {"UnknownWord", {"--bogus"}, 1, "", refusal("unknown option '--bogus'")},
+    {"UnknownWordWithValue", {"--bogus=1"}, 1, "", refusal("unknown option '--bogus'")},
+    {"UnknownWordAfterAnOperand", {"extra", "--bogus"}, 1, "", refusal("unknown option '--bogus'")},
+    {"HelpWithValue", {"--help=x"}, 1, "", refusal("option '--help' takes no value")},
+    {"VersionWithValue", {"--version=1"}, 1, "", refusal("option '--version' takes no value")},
+    {"LogWithoutFile", {"--log"}, 1, "", refusal("option '--log' needs a value")},
 };
 
 class SetupCommandLine : public testing::TestWithParam<Answer> {};
@@ -87,14 +98,15 @@ TEST(SetupHelp, FitsOneScreenAndListsEveryOption) {
     EXPECT_TRUE(lines.back().starts_with("Exit status:")) << lines.back();
 }
 
-// Operands were always ignored: the run is the same byte for byte.
+// Operands were always ignored, and after "--" a word like an option is one: the run is the same
+// byte for byte.
 TEST(SetupOperands, ChangeNothing) {
     support::DoorDirectory plain, with_operands;
     plain.write("VELMORA.INI", sample_settings);
     with_operands.write("VELMORA.INI", sample_settings);
     const support::Result expected = support::run_piped(setup_launch(plain), "17 5\nq");
     support::Launch launch = setup_launch(with_operands);
-    launch.arguments = {"VELMORA.INI", "-", "extra"};
+    launch.arguments = {"VELMORA.INI", "-", "extra", "--", "--bogus"};
     const support::Result result = support::run_piped(launch, "17 5\nq");
 
     EXPECT_EQ(result.finish.exit_code, expected.finish.exit_code);

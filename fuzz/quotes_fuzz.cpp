@@ -7,7 +7,8 @@
 //   - as the model: the door's own window and mark search run from every position, and a walk
 //     over the ring, quote by quote and line by line;
 //   - fed whole, in blocks cut where the bytes say, and one byte at a time.
-// The same bytes as a fortune file must import into a data file without any fault.
+// The same bytes as a fortune file must import into a data file without any fault, with the
+// default height and with the most --max-lines allows.
 
 #include <algorithm>
 #include <cstdint>
@@ -295,11 +296,11 @@ void no_quote_fault(void*, const QuoteRecord&) { check(false); }
 
 // from: the charset the bytes are read in; null for UTF-8.
 void import_passes_check(const std::uint8_t* data, std::size_t size, bool rot13,
-                         const char* from) {
+                         const char* from, int max_lines = quotes::max_entry_lines) {
     std::vector<unsigned char> out;
     quotes::ImportCounts counts;
     {
-        quotes::Importer importer(rot13, {&out, append, nullptr}, from);
+        quotes::Importer importer(rot13, {&out, append, nullptr}, from, max_lines);
         if (!importer.ready()) return;
         const std::size_t half = size / 2;
         importer.feed(data, half);
@@ -312,14 +313,15 @@ void import_passes_check(const std::uint8_t* data, std::size_t size, bool rot13,
         return;
     }
     quotes::ScanSettings settings;
-    settings.max_line_feeds = screen_layout::fancy::max_line_feeds(true, true);
+    settings.max_line_feeds = max_lines + 1;
     quotes::DataScanner scanner(settings, {nullptr, no_line_fault, no_quote_fault});
     scanner.feed(out.data(), out.size());
     const quotes::ScanTotals totals = scanner.finish();
     check(totals.marks == counts.kept && totals.failing == 0);
     // The no-break space imports as a blank, and every stand-in counted is in the file.
     check(std::count(out.begin(), out.end(), 0xFF) == 0);
-    check(std::count(out.begin(), out.end(), '?') >= counts.no_glyph + counts.undecodable);
+    check(std::count(out.begin(), out.end(), '?') >=
+          counts.no_glyph + counts.control_glyph + counts.undecodable);
 }
 
 }  // namespace
@@ -348,5 +350,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     import_passes_check(data + 1, size - 1, data[0] & 0x80, nullptr);
     import_passes_check(data + 1, size - 1, data[0] & 0x80, "ISO-8859-1");
+    import_passes_check(data + 1, size - 1, data[0] & 0x80, nullptr, quotes::most_entry_lines);
     return 0;
 }

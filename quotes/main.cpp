@@ -1,133 +1,113 @@
 // velmora-quotes: the door's quote data files, checked before a caller meets their faults, and
 // made from fortune(6) files. This file reads the command line and hands over to the command.
 //
-//   velmora-quotes check [DIR]
-//   velmora-quotes import [--rot13] [--from=CHARSET] [-o FILE] FILE...
+//   velmora-quotes check [--max-lines=N] [DIR]
+//   velmora-quotes import [--rot13] [--from=CHARSET] [--max-lines=N] [-o FILE] FILE...
 
-#include <getopt.h>
-#include <initializer_list>
 #include <string_view>
 #include <unistd.h>
 
+#include "common/command_line.hpp"
 #include "common/failure_log.hpp"
-#include "common/version.hpp"
 #include "quotes/check.hpp"
 #include "quotes/import_run.hpp"
 #include "quotes/writer.hpp"
+#include "text/ascii.hpp"
+#include "text/decimal.hpp"
 
 namespace {
-
-constexpr int exit_usage = 2;
 
 // Findings and data files go to standard output, everything said about the run to standard
 // error.
 quotes::Writer standard_output(STDOUT_FILENO);
 quotes::Writer standard_error(STDERR_FILENO);
 
-constexpr std::string_view help_text =
-    "Usage: velmora-quotes check [DIR]\n"
-    "       velmora-quotes import [--rot13] [--from=CHARSET] [-o FILE] FILE...\n"
-    "\n"
+constexpr command_line::Program velmora_quotes = {
+    "velmora-quotes",
+    "Usage: velmora-quotes check [--max-lines=N] [DIR]\n"
+    "       velmora-quotes import [OPTION]... FILE...\n"
     "The quote data files of the Velmora door.\n"
     "\n"
     "  check   check each data file the door picks from, by VELMORA.INI in DIR\n"
-    "          (default: the current directory). Findings come one a line, as\n"
-    "          FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT, with notes on how\n"
+    "          (default: the current directory): findings one a line, as\n"
+    "          FILE:LINE: error: TEXT or FILE:LINE: warning: TEXT, notes on how\n"
     "          often each quote is shown, then a summary.\n"
-    "  import  turn fortune(6) files (entries between lines holding only %) into a\n"
+    "  import  turn fortune(6) files (entries between lines holding only %) into one\n"
     "          data file: overstrikes removed, tabs expanded, text made CP437, and\n"
-    "          entries that would break the door or show mostly ? left out. Standard\n"
-    "          error says what was kept and why the rest was dropped; with fewer\n"
-    "          than two kept, nothing is written.\n"
+    "          entries that would break the door or that no caller could read left\n"
+    "          out, each named on standard error; fewer than two kept, none written.\n"
     "\n"
     "  -o FILE         write the data file to FILE, whole or not at all (default:\n"
     "                  standard output); a FILE replaced keeps its owner and mode\n"
-    "  --from=CHARSET  the files' charset, one iconv --list names (default: UTF-8)\n"
+    "  --from=CHARSET  the files' charset, a name iconv --list gives (default UTF-8)\n"
     "  --rot13         decode each entry first, for fortune files kept in rot13\n"
+    "  --max-lines=N   keep entries of up to N lines (1 to 25; default 11, what the\n"
+    "                  fancy display fits), for the plain style; check takes it too\n"
     "  -h, --help      show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
-    "Exit status: 0 done, 1 errors found or nothing written, 2 a wrong command line.\n";
+    "Exit status: 0 done, 1 errors found, nothing written or a wrong command line.\n"};
 
-// One line naming what is wrong with the command line, then exit status 2.
-[[noreturn]] void usage_error(std::initializer_list<std::string_view> problem) {
-    standard_error.put("velmora-quotes: ");
-    for (std::string_view piece : problem) standard_error.put(piece);
-    standard_error.put("; try 'velmora-quotes --help'\n").flush();
-    _exit(exit_usage);
+[[noreturn]] void refuse(std::initializer_list<std::string_view> problem) {
+    command_line::refuse(velmora_quotes, problem);
 }
 
-struct ImportOptions {
-    bool rot13 = false;
-    const char* from = nullptr;    // the input's charset; null: UTF-8
-    const char* output = nullptr;  // the data file; null: standard output
-};
+enum { max_lines = 1, rot13, from, output };
 
-// Parses the options before the command (first_operand_ends: the command ends them) or of a
-// command (import: those of import too); returns with optind at the first operand.
-void parse_options(int argc, char** argv, const option* long_options, ImportOptions* import,
-                   bool first_operand_ends = false) {
-    optind = 0;
-    opterr = 0;
-    const char* short_options = first_operand_ends ? "+:h" : import ? ":ho:" : ":h";
-    for (;;) {
-        const int found = getopt_long(argc, argv, short_options, long_options, nullptr);
-        switch (found) {
-        case -1:
-            return;
-        case 'h':
-            standard_output.put(help_text).flush();
-            _exit(0);
-        case 'V':
-            standard_output.put("velmora-quotes (Velmora) ").put(velmora_version).put('\n');
-            standard_output.flush();
-            _exit(0);
-        case 'r':
-            import->rot13 = true;
-            continue;
-        case 'f':
-            import->from = optarg;
-            continue;
-        case 'o':
-            import->output = optarg;
-            continue;
-        case ':':
-            usage_error({"option '", argv[optind - 1], "' needs ",
-                         optopt == 'f' ? "a charset" : "a file name"});
-        default:
-            usage_error({"unknown option '", argv[optind - 1], "'"});
-        }
+constexpr command_line::Option max_lines_option = {max_lines, "max-lines", '\0',
+                                                   command_line::Takes::value};
+
+// --max-lines=N: a plain decimal number from 1 to the most an entry can have.
+int read_max_lines(const char* text) {
+    int value = 0;
+    const char* at = text;
+    for (; text::is_digit(*at) && value <= quotes::most_entry_lines; ++at)
+        value = value * 10 + (*at - '0');
+    if (*at != '\0' || value < 1 || value > quotes::most_entry_lines) {
+        const text::Decimal most(quotes::most_entry_lines);
+        refuse({"option '--max-lines' needs a number from 1 to ", most, ", not '", text, "'"});
     }
+    return value;
 }
 
-int run_check(int argc, char** argv) {
-    static const option long_options[] = {
-        {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {}};
-    parse_options(argc, argv, long_options, nullptr);
-    if (argc - optind > 1)
-        usage_error({"check takes one directory, and '", argv[optind + 1], "' is a second"});
-    return quotes::check_directory(optind < argc ? argv[optind] : nullptr, standard_output);
+int run_check(std::span<char*> words) {
+    static constexpr command_line::Option options[] = {max_lines_option};
+    command_line::Parser line(velmora_quotes, static_cast<int>(words.size()), words.data(),
+                              options, command_line::Operands::mixed);
+    int most_lines = 0;
+    while (line.next() == max_lines) most_lines = read_max_lines(line.value());
+    const std::span<char*> directories = line.operands();
+    if (directories.size() > 1)
+        refuse({"check takes one directory, and '", directories[1], "' is a second"});
+    return quotes::check_directory(directories.empty() ? nullptr : directories[0],
+                                   standard_output, most_lines);
 }
 
-int run_import(int argc, char** argv) {
-    static const option long_options[] = {{"help", no_argument, nullptr, 'h'},
-                                          {"version", no_argument, nullptr, 'V'},
-                                          {"rot13", no_argument, nullptr, 'r'},
-                                          {"from", required_argument, nullptr, 'f'},
-                                          {}};
-    ImportOptions options;
-    parse_options(argc, argv, long_options, &options);
-    if (options.from && *options.from == '\0') usage_error({"--from= names no charset"});
-    if (options.output && *options.output == '\0') usage_error({"-o names no file"});
-    if (optind == argc) usage_error({"import needs at least one fortune file"});
-    if (options.from && !quotes::iconv_knows(options.from))
-        usage_error({"iconv knows no charset '", options.from, "' (iconv --list names them)"});
+int run_import(std::span<char*> words) {
+    using command_line::Takes;
+    static constexpr command_line::Option options[] = {
+        max_lines_option,
+        {rot13, "rot13", '\0', Takes::nothing},
+        {from, "from", '\0', Takes::value},
+        {output, "", 'o', Takes::value},
+    };
+    command_line::Parser line(velmora_quotes, static_cast<int>(words.size()), words.data(),
+                              options, command_line::Operands::mixed);
     quotes::ImportRequest request;
-    request.rot13 = options.rot13;
-    request.from = options.from;
-    request.output = options.output;
-    request.inputs = argv + optind;
-    request.input_count = argc - optind;
+    while (const int option = line.next()) {
+        const char* value = line.value();
+        if (option == max_lines) request.max_lines = read_max_lines(value);
+        if (option == rot13) request.rot13 = true;
+        if (option == from && *value == '\0') refuse({"option '--from' needs a charset"});
+        if (option == from) request.from = value;
+        if (option == output && *value == '\0') refuse({"option '-o' needs a file name"});
+        if (option == output) request.output = value;
+    }
+    if (line.operands().empty()) refuse({"import needs at least one fortune file"});
+    if (request.from && !quotes::iconv_knows(request.from))
+        refuse({"iconv knows no charset '", request.from, "' (iconv --list names them)"});
+    request.inputs = line.operands().data();
+    request.input_count = static_cast<int>(line.operands().size());
     return quotes::import_fortunes(request, standard_output, standard_error);
 }
 
@@ -135,15 +115,14 @@ int run_import(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     failure_log::identify("velmora-quotes", nullptr, failure_log::Shown::standard_error);
-    static const option long_options[] = {
-        {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {}};
-    parse_options(argc, argv, long_options, nullptr, true);
-    if (optind == argc) usage_error({"no command given; the commands are check and import"});
-    const std::string_view command = argv[optind];
-    // Each command parses its own options, from its name on.
-    argc -= optind;
-    argv += optind;
-    if (command == "check") return run_check(argc, argv);
-    if (command == "import") return run_import(argc, argv);
-    usage_error({"unknown command '", command, "'"});
+    // The command ends the program's own options; each command reads its own, from its name on.
+    command_line::Parser line(velmora_quotes, argc, argv, {}, command_line::Operands::end_options);
+    while (line.next() != 0) {
+    }
+    const std::span<char*> words = line.operands();
+    if (words.empty()) refuse({"no command given; the commands are check and import"});
+    const std::string_view command = words[0];
+    if (command == "check") return run_check(words);
+    if (command == "import") return run_import(words);
+    refuse({"unknown command '", command, "'"});
 }

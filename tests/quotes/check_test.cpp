@@ -176,6 +176,57 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     case_name);
 
+// What import's --max-lines let in, check lets in on the plain style; the fancy display fits
+// what it fits whatever the option says.
+struct MaxLinesCase {
+    std::string name;
+    std::string settings;
+    std::vector<std::string> arguments;
+    std::vector<std::string> findings;
+    int exit_code;
+};
+
+void PrintTo(const MaxLinesCase& value, std::ostream* out) { *out << value.name; }
+
+class CheckMaxLines : public ::testing::TestWithParam<MaxLinesCase> {};
+
+TEST_P(CheckMaxLines, JudgesQuoteHeights) {
+    const MaxLinesCase& row = GetParam();
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", row.settings);
+    // 20 lines, then 21: 21 and 22 line feeds with the marks' own.
+    directory.write("VELMORA.0", "#\n" + numbered_lines(20) + "#\n" + numbered_lines(21));
+    const auto run = run_quotes(row.arguments, directory.path());
+    EXPECT_EQ(findings_in(run.out), row.findings) << run.out;
+    EXPECT_EQ(run.exit_code, row.exit_code) << run.out;
+}
+
+const std::string plain_settings = "0 0 0 0 0 0 1";
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CheckMaxLines,
+    ::testing::ValuesIn(std::vector<MaxLinesCase>{
+        // The first quote's picks wrap around the file's end, so it comes last.
+        {"PlainWithoutOption", plain_settings, {"check"},
+         {"VELMORA.0:23: warning: quote has 22 line feeds; the fancy display fits at most 13 on "
+          "25 rows (key prompt off)",
+          "VELMORA.0:2: warning: quote has 21 line feeds; the fancy display fits at most 13 on 25 "
+          "rows (key prompt off)"},
+         0},
+        {"PlainWithOption", plain_settings, {"check", "--max-lines=20"},
+         {"VELMORA.0:23: warning: quote has 22 line feeds; --max-lines=20 allows 21, one after its "
+          "mark and one a line"},
+         0},
+        {"PlainWithOptionAfterDirectory", plain_settings, {"check", ".", "--max-lines", "21"}, {},
+         0},
+        {"FancyWithOption", "1 0 0 0 0 0 1", {"check", "--max-lines=21"},
+         {"VELMORA.0:23: error: quote has 22 line feeds; the fancy display fits at most 13 on 25 "
+          "rows (key prompt off)",
+          "VELMORA.0:2: error: quote has 21 line feeds; the fancy display fits at most 13 on 25 "
+          "rows (key prompt off)"},
+         1},
+    }),
+    [](const auto& info) { return info.param.name; });
+
 // A FIFO in place of a file would block the open for ever, as it would the door's: each is
 // reported instead, and the check ends (a hang shows as the run killed at its deadline).
 struct SpecialCase {
@@ -366,13 +417,13 @@ void PrintTo(const UsageCase& value, std::ostream* out) { *out << value.name; }
 
 class CheckUsage : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(CheckUsage, SaysWhatIsWrongAndExitsWithTwo) {
+TEST_P(CheckUsage, SaysWhatIsWrongAndExitsWithOne) {
     const UsageCase& row = GetParam();
     DoorDirectory directory;
     const auto run = run_quotes(row.arguments, directory.path());
-    EXPECT_EQ(run.err, "velmora-quotes: " + row.err + "; try 'velmora-quotes --help'\n");
+    EXPECT_EQ(run.err, "velmora-quotes: " + row.err + "\nTry 'velmora-quotes --help'.\n");
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.exit_code, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -382,13 +433,23 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnknownCommand", {"list"}, "unknown command 'list'"},
         {"TwoDirectories", {"check", "a", "b"}, "check takes one directory, and 'b' is a second"},
         {"UnknownOption", {"check", "--verbose"}, "unknown option '--verbose'"},
+        // The letter is named, not the command before it.
+        {"UnknownLetterAfterCheck", {"check", "-zz"}, "unknown option '-z'"},
+        {"UnknownLetterBeforeCheck", {"-q", "check"}, "unknown option '-q'"},
+        {"MaxLinesBeyondTheWindow", {"check", "--max-lines=26"},
+         "option '--max-lines' needs a number from 1 to 25, not '26'"},
+        {"MaxLinesNotANumber", {"import", "--max-lines", "9x", "input"},
+         "option '--max-lines' needs a number from 1 to 25, not '9x'"},
+        {"MaxLinesZero", {"import", "--max-lines=0", "input"},
+         "option '--max-lines' needs a number from 1 to 25, not '0'"},
         {"ImportWithoutFiles", {"import", "--rot13"}, "import needs at least one fortune file"},
     }),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST(CheckUsage, HelpFitsOneScreen) {
     const auto run = run_quotes({"--help"});
-    EXPECT_EQ(run.out.rfind("Usage: velmora-quotes check [DIR]\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("Usage: velmora-quotes check [--max-lines=N] [DIR]\n", 0), 0u)
+        << run.out;
     int lines = 0;
     for (std::size_t at = 0; (at = run.out.find('\n', at)) != std::string::npos; ++at) ++lines;
     EXPECT_LE(lines, 24);

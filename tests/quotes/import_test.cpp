@@ -235,6 +235,19 @@ INSTANTIATE_TEST_SUITE_P(
          "read\n"
          "velmora-quotes: kept 0 of 2 entries, dropped 2: 2 mostly ?; " + too_few,
          1},
+        // The plain style takes taller entries when told, up to the limit and no further.
+        {"MaxLinesForThePlainStyle",
+         lines_from(1, 20, "l") + "%\n" + lines_from(1, 21, "m") + "%\nshort\n",
+         {"import", "--max-lines=20", "input"}, "#\n" + lines_from(1, 20, "l") + "#\nshort\n",
+         "input:22: note: entry dropped: it has 21 lines, more than --max-lines=20 allows\n"
+         "velmora-quotes: kept 2 of 3 entries, dropped 1: 1 too tall\n",
+         0},
+        {"MaxLinesMost",
+         lines_from(1, 25, std::string(70, 'l')) + "%\n" + lines_from(1, 25, std::string(70, 'm')),
+         {"import", "--max-lines=25", "input"},
+         "#\n" + lines_from(1, 25, std::string(70, 'l')) + "#\n" +
+             lines_from(1, 25, std::string(70, 'm')),
+         "velmora-quotes: kept 2 of 2 entries, dropped 0\n", 0},
         // The no-break space would be CP437's 0xFF, which colour shifting runs words over.
         {"UnicodeSpacesAreBlanks",
          "Twenty\u00A0percent\u2009of\u3000nothing\u202F!\n%\nEm\u2003and\u205Fen\u2002\n",
@@ -372,14 +385,15 @@ TEST_P(ImportCommandLine, AnswersOnTheRightStream) {
          start = end + 1, ++lines)
         EXPECT_LE(end - start, 79u) << run.out.substr(start, end - start);
     EXPECT_LE(lines, 23);
-    for (const char* option : {"-o FILE", "--from=CHARSET", "--rot13", "--help", "--version"})
+    for (const char* option :
+         {"-o FILE", "--from=CHARSET", "--rot13", "--max-lines=N", "--help", "--version"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1, 12), "Exit status:");
 }
 
-const std::string usage = "Usage: velmora-quotes check [DIR]\n";
+const std::string usage = "Usage: velmora-quotes check [--max-lines=N] [DIR]\n";
 const std::string version = "velmora-quotes (Velmora) " + std::string(velmora_version) + "\n";
-const std::string try_help = "; try 'velmora-quotes --help'\n";
+const std::string try_help = "\nTry 'velmora-quotes --help'.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportCommandLine,
@@ -390,10 +404,12 @@ INSTANTIATE_TEST_SUITE_P(
         {"VersionAfterImport", {"import", "--version"}, version, "", 0},
         {"VersionAfterCheck", {"check", "--version"}, version, "", 0},
         {"OutputWithoutName", {"import", "input", "-o"}, "",
-         "velmora-quotes: option '-o' needs a file name" + try_help, 2},
+         "velmora-quotes: option '-o' needs a value" + try_help, 1},
+        {"OutputEmpty", {"import", "-o", "", "input"}, "",
+         "velmora-quotes: option '-o' needs a file name" + try_help, 1},
         {"UnknownCharset", {"import", "--from=KLINGON", "-o", "VELMORA.2", "input"}, "",
          "velmora-quotes: iconv knows no charset 'KLINGON' (iconv --list names them)" + try_help,
-         2},
+         1},
     }),
     [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
 

@@ -115,10 +115,10 @@ int run_import(std::span<char*> words) {
 
 int main(int argc, char** argv) {
     failure_log::identify("velmora-quotes", nullptr, failure_log::Shown::standard_error);
-    // The command ends the program's own options; each command reads its own, from its name on.
+    // The command ends the program's own options, which are only -h, --help and --version: the
+    // one call answers those and refuses any other. Each command reads its own, from its name on.
     command_line::Parser line(velmora_quotes, argc, argv, {}, command_line::Operands::end_options);
-    while (line.next() != 0) {
-    }
+    line.next();
     const std::span<char*> words = line.operands();
     if (words.empty()) refuse({"no command given; the commands are check and import"});
     const std::string_view command = words[0];

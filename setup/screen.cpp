@@ -16,6 +16,7 @@ using cp437::repeat;
 // status bar, so row 5, the table and the shadow are bright.
 constexpr auto title_box =
     u8"\e[40m\e[2J"_cp437 +                         // clear_screen, as the start of this string
+    u8"\e[H"_cp437 +                                // home_cursor: only a PC's clear homes it
     u8"\e[0;1;30m┌"_cp437 +
     repeat<78>(u8"─"_cp437) +
     u8"┐"_cp437 +
@@ -31,7 +32,7 @@ constexpr auto title_box =
     repeat<78>(u8"─"_cp437) +
     u8"┘"_cp437 +
     u8"\e[4;1H\n"_cp437;
-static_assert(title_box.size == 261);
+static_assert(title_box.size == 264);
 
 constexpr auto toggle_hint = u8"\e[23C\e[36mPress Corresponding # to Toggle\n"_cp437;
 

@@ -77,7 +77,9 @@ DisplayEnd show_fancy(const Logon& logon) {
     output::print(title_first_row);
     terminal::goto_xy(1, rows::title_row + 1);
     output::print(title_second_and_third_rows);
-    terminal::goto_xy(1, rows::title_row + 2);  // undone at once, but part of the display's bytes
+    // A move that the next one undoes at once, here and after the quote: kept, as every byte of
+    // the display is.
+    terminal::goto_xy(1, rows::title_row + 2);
     terminal::goto_xy(1, rows::caller_box_row(n));
     output::print(caller_box);
     terminal::goto_xy(3, rows::caller_text_row(n));

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 #include "common/data_files.hpp"
 #include "door/drop_file.hpp"
 #include "door/options.hpp"

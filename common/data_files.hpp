@@ -33,8 +33,8 @@ struct FileName {
 // The door's generator gives draws of 0 to 32767.
 inline constexpr int generator_draws = 32768;
 
-// The number of the data file that the door's first draw picks: the draw modulo file_count
-// (not 0), in 16 bits, taking the sign of the draw.
+// The number of the data file that the door's first draw picks: the draw modulo file_count,
+// which must not be 0, in 16 bits and with the sign of the draw.
 constexpr std::int16_t file_number(std::int16_t draw, std::int16_t file_count) {
     return static_cast<std::int16_t>(draw % file_count);
 }

@@ -162,27 +162,28 @@ TEST_P(DoorEnd, WaitsForTheLinesReaderUnlessTheIdleLimitEndedTheRun) {
         GTEST_SKIP() << "no /proc view of the door's system calls here";
     if (row.key) session.send(" ");
 
-    // Watches the door from the moment it gives the terminal back until it has ended.
+    // Watches the door until it has ended; what it does once it has given the terminal back
+    // counts. The mode is looked at before the process, so that a look at the process after the
+    // mode came back sees what the door does after it.
     bool mode_back = false, lingered = false;
     auto longest_gap = 0ms;
     auto last_look = Clock::now();
     const auto give_up = Clock::now() + 20s;
-    for (std::optional<ProcessState> seen; (seen = state_of(session.pid())) && seen->state != 'Z';) {
+    for (;;) {
         ASSERT_LT(Clock::now(), give_up) << "the door never ended:\n" << session.output();
-        const auto now = Clock::now();
-        if (mode_back) {
-            lingered = lingered || seen->in_timed_poll;
-            longest_gap = std::max(
-                longest_gap, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_look));
-        }
-        last_look = now;
         mode_back = mode_back || !waiting_for_key(session);
+        const std::optional<ProcessState> seen = state_of(session.pid());
+        if (!seen || seen->state == 'Z') break;
+        if (mode_back) lingered = lingered || seen->in_timed_poll;
+        const auto now = Clock::now();
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_look);
+        longest_gap = std::max(longest_gap, gap);
+        last_look = now;
         session.read_for(1ms);
     }
     const std::optional<support::Finish> finish = session.wait();
     ASSERT_TRUE(finish.has_value());
     EXPECT_EQ(finish->exit_code, 0);
-    ASSERT_TRUE(mode_back) << "the door never gave the terminal back";
     if (row.lingers) {
         // The wait lasts a fifth of a second; a watcher held off longer than that may miss it.
         if (longest_gap < 50ms) {

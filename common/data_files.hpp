@@ -30,9 +30,14 @@ struct FileName {
     operator std::string_view() const { return text; }
 };
 
-// The door's generator gives draws of 0 to 32767; the file is the first draw modulo file_count,
-// which takes the sign of the draw.
+// The door's generator gives draws of 0 to 32767.
 inline constexpr int generator_draws = 32768;
+
+// The number of the data file that the door's first draw picks: the draw modulo file_count,
+// which must not be 0, in 16 bits and with the sign of the draw.
+constexpr std::int16_t file_number(std::int16_t draw, std::int16_t file_count) {
+    return static_cast<std::int16_t>(draw % file_count);
+}
 
 // How many of the generator's first draws pick data file `number` when file_count is `count`.
 constexpr int draws_picking(int number, int count) {
@@ -41,8 +46,19 @@ constexpr int draws_picking(int number, int count) {
     return generator_draws / files + (number < generator_draws % files ? 1 : 0);
 }
 
-// The door's position is (q1 * 32767 + q2) modulo the file's length with q1 and q2 below
-// 32767, so it never reaches beyond this many bytes.
-inline constexpr std::int64_t reachable_bytes = std::int64_t{32767} * 32767;
+// The byte offset in a data file of `length` bytes (above 0) that the door's draws r1 and r2
+// select: each draw scaled to 0 to 32766 in 32-bit arithmetic, kept in 16 bits, then
+// (q1 * 32767 + q2) modulo the length.
+constexpr std::int64_t quote_position(int r1, int r2, std::int64_t length) {
+    const std::int16_t q1 = static_cast<std::int16_t>(r1 * 32767 / 32768);
+    const std::int16_t q2 = static_cast<std::int16_t>(r2 * 32767 / 32768);
+    return (std::int64_t{q1} * 32767 + q2) % length;
+}
+
+// How far into a data file the door's positions reach: one past the largest offset that
+// quote_position gives, so that a longer file's bytes from here on are never a position.
+inline constexpr std::int64_t reachable_bytes =
+    quote_position(generator_draws - 1, generator_draws - 1, INT64_MAX) + 1;
+static_assert(reachable_bytes == std::int64_t{32767} * 32767);
 
 }  // namespace data_files

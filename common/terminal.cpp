@@ -13,6 +13,8 @@ void reset_attributes() { output::print("\e[0m"); }
 
 void clear_screen() { output::print("\e[40m\e[2J"); }
 
+void home_cursor() { output::print("\e[H"); }
+
 void clear_to_eol() { output::print("\e[K"); }
 
 }  // namespace terminal

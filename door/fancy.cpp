@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "common/cp437.hpp"
 #include "common/output.hpp"
 #include "common/screen_layout.hpp"
@@ -7,8 +5,7 @@
 #include "common/version.hpp"
 #include "door/displays.hpp"
 #include "door/key_prompt.hpp"
-#include "door/options.hpp"
-#include "door/quote.hpp"
+#include "door/key_wait.hpp"
 #include "door/shift.hpp"
 #include "door/time_date.hpp"
 #include "platform/console.hpp"
@@ -53,30 +50,35 @@ static_assert(caller_box.size == 180);
 static_assert(velmora_version == "4.0", "draw the new version into the title box");
 
 // Shows the product name and waits for one key, which it takes; when the idle limit passes
-// first, the display goes on without one.
-void pause_for_key(const Logon& logon) {
+// first, the display goes on without one. True unless the idle limit passed.
+bool pause_for_key(const Logon& logon) {
     print_shifted("Velmora", product_scheme);
     print_shifted(logon.cues.scroll_lock_off ? "   Press [any key] to continue."
                                              : "   Press any key to continue.",
                   long_name_scheme);
     terminal::reset_attributes();
     console::enter_key_mode(console::ControlKeys::are_keys);
-    if (wait_for_key_or_idle_limit(logon.door_options.idle_seconds)) console::read_key();
+    const bool key_or_gone = wait_for_key_or_idle_limit(logon.door_options.idle_seconds);
+    if (key_or_gone) console::read_key();
     console::leave_key_mode();
+    return key_or_gone;
 }
 
 }  // namespace
 
-void show_fancy(const Logon& logon) {
+DisplayEnd show_fancy(const Logon& logon) {
     namespace rows = screen_layout::fancy;
     const DisplayOptions& settings = logon.settings;
-    const std::int16_t n = count_lines(logon.quote);
-    if (settings.pause_before) pause_for_key(logon);
+    const std::int16_t n = logon.line_feeds;
+    bool key_or_no_wait = true;  // the last wait's outcome
+    if (settings.pause_before) key_or_no_wait = pause_for_key(logon);
     terminal::clear_screen();
     terminal::goto_xy(1, rows::title_row);
     output::print(title_first_row);
     terminal::goto_xy(1, rows::title_row + 1);
     output::print(title_second_and_third_rows);
+    // A move that the next one undoes at once, here and after the quote: kept, as every byte of
+    // the display is.
     terminal::goto_xy(1, rows::title_row + 2);
     terminal::goto_xy(1, rows::caller_box_row(n));
     output::print(caller_box);
@@ -92,8 +94,8 @@ void show_fancy(const Logon& logon) {
     terminal::goto_xy(1, rows::after_quote_row(n));
     terminal::reset_attributes();
     terminal::goto_xy(1, rows::end_row(n));
-    if (settings.pause_after) wait_key_animated(logon.door_options.idle_seconds);
+    if (settings.pause_after) key_or_no_wait = wait_key_animated(logon.door_options.idle_seconds);
     terminal::reset_attributes();
     output::print("\n");
-    std::exit(0);
+    return key_or_no_wait ? DisplayEnd::finished : DisplayEnd::idle_limit;
 }

@@ -5,7 +5,7 @@
 #include "common/cp437.hpp"
 #include "common/output.hpp"
 #include "common/terminal.hpp"
-#include "door/options.hpp"
+#include "door/key_wait.hpp"
 #include "platform/console.hpp"
 
 using namespace cp437::literals;
@@ -38,21 +38,29 @@ constexpr auto prompt_row = cp437::blanks<41>() + u8"\e[11D"_cp437;
 constexpr auto erase =
     cp437::blanks<2>() + cp437::repeat<21>(u8"\b"_cp437) + cp437::blanks<11>() + u8"\e[44D"_cp437;
 
+// Shows the frames in turn until a key is waiting or the caller is gone (true) or the deadline
+// has passed (false).
+bool cycle_frames(std::int64_t deadline) {
+    for (std::size_t frame = 0;; frame = (frame + 1) % frame_count) {
+        if (console::key_waiting(frame_pause_ms)) return true;
+        if (console::monotonic_ms() >= deadline) return false;
+        output::print(frames[frame]);
+    }
+}
+
 }  // namespace
 
-void wait_key_animated(std::int32_t idle_seconds) {
+bool wait_key_animated(std::int32_t idle_seconds) {
     output::print("\n");
     output::print(prompt_row);
     output::print(opening_frame);
     console::enter_key_mode(console::ControlKeys::are_keys);
     // A caller who walks away must not hold the node: the idle limit ends the wait as a key would.
     const std::int64_t deadline = idle_deadline(idle_seconds);
-    for (std::size_t frame = 0;
-         !console::key_waiting(frame_pause_ms) && console::monotonic_ms() < deadline;
-         frame = (frame + 1) % frame_count)
-        output::print(frames[frame]);
+    const bool key_or_gone = cycle_frames(deadline);
     console::leave_key_mode();
     output::print(erase);
     terminal::clear_to_eol();
     terminal::reset_attributes();
+    return key_or_gone;
 }

@@ -3,8 +3,9 @@
 // reference, so that a reader sees at once what a run owns.
 
 #include <cstddef>
+#include <cstdint>
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 #include "common/data_files.hpp"
 #include "door/drop_file.hpp"
 #include "door/options.hpp"
@@ -33,4 +34,6 @@ struct Logon {
     char quote_window[data_files::window_size + 1]{};
     // The chosen quote, NUL-terminated inside quote_window.
     const char* quote = "";
+    // count_lines(quote): where the fancy layout's rows fall.
+    std::int16_t line_feeds = 0;
 };

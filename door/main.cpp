@@ -14,10 +14,22 @@
 #include "door/startup.hpp"
 #include "platform/console.hpp"
 
+namespace {
+
+// Whether the end of the run gives the line's reader time for the last bytes. Not after the idle
+// limit ended the display: nobody is at the keyboard, and the board's node is waiting.
+bool linger_at_exit = true;
+
+void linger_unless_idle() {
+    if (linger_at_exit) console::linger_for_reader();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // Registered first, so it runs last: after the output's own flush at exit. A board's pump
     // stops reading the line when it sees the door end, and would lose the last bytes.
-    std::atexit(console::linger_for_reader);
+    std::atexit(linger_unless_idle);
     output::open_standard_output();
     // A door must not outlive its caller's line, whatever the board was started under.
     console::take_over_signals({}, console::InheritedIgnore::hang_up_anyway);
@@ -31,8 +43,8 @@ int main(int argc, char** argv) {
     capitalize_name(logon.caller_name);
     output::print("\n");
     logon.quote = choose_quote(logon.settings.file_count, logon.quote_window);
-    if (logon.settings.fancy)
-        show_fancy(logon);
-    else
-        show_plain(logon);
+    logon.line_feeds = count_lines(logon.quote);
+    const DisplayEnd end = logon.settings.fancy ? show_fancy(logon) : show_plain(logon);
+    linger_at_exit = end != DisplayEnd::idle_limit;
+    return 0;
 }

@@ -4,7 +4,6 @@
 
 #include "common/command_line.hpp"
 #include "common/failure_log.hpp"
-#include "platform/console.hpp"
 
 namespace {
 
@@ -80,19 +79,4 @@ DoorOptions parse_door_options(int argc, char** argv) {
     door_options.caller_file = line.operands().front();
     failure_log::identify("velmora", door_options.caller_file);
     return door_options;
-}
-
-std::int64_t idle_deadline(std::int32_t idle_seconds) {
-    if (idle_seconds == 0) return INT64_MAX;
-    return console::monotonic_ms() + std::int64_t{idle_seconds} * 1000;
-}
-
-bool wait_for_key_or_idle_limit(std::int32_t idle_seconds) {
-    const std::int64_t deadline = idle_deadline(idle_seconds);
-    for (;;) {
-        if (deadline == INT64_MAX) return console::key_waiting(-1);
-        const std::int64_t left = deadline - console::monotonic_ms();
-        if (left <= 0) return false;
-        if (console::key_waiting(static_cast<int>(left < INT_MAX ? left : INT_MAX))) return true;
-    }
 }

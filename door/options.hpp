@@ -19,11 +19,3 @@ inline constexpr std::int32_t default_idle_seconds = 300;
 // FILE too. -h, --help and --version print on standard output and end the door with 0; a wrong
 // line or a missing caller file is refused as common/command_line refuses it, with exit code 1.
 DoorOptions parse_door_options(int argc, char** argv);
-
-// The monotonic time (console::monotonic_ms) at which a wait for a key that starts now gives up
-// under an idle limit of idle_seconds; INT64_MAX without a limit (0).
-std::int64_t idle_deadline(std::int32_t idle_seconds);
-
-// Waits until a key is waiting, the caller is gone or the idle limit has passed. True unless the
-// limit passed.
-bool wait_for_key_or_idle_limit(std::int32_t idle_seconds);

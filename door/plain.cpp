@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <string_view>
 
 #include "common/cp437.hpp"
@@ -7,7 +6,7 @@
 #include "common/version.hpp"
 #include "door/displays.hpp"
 #include "door/key_prompt.hpp"
-#include "door/quote.hpp"
+#include "door/random.hpp"
 #include "door/shift.hpp"
 #include "door/time_date.hpp"
 
@@ -150,16 +149,23 @@ constexpr int banner_count = sizeof banners / sizeof banners[0];
 
 }  // namespace
 
-void show_plain(const Logon& logon) {
+DisplayEnd show_plain(const Logon& logon) {
+    // Seeded again, within a second as choose_quote's seeding: then the banner follows from the
+    // same first draw as the data file.
     generator::seed_from_clock();
     const Banner& banner = banners[generator::rand() % banner_count];
-    if (logon.settings.clear_before) terminal::clear_screen();
+    if (logon.settings.clear_before) {
+        terminal::clear_screen();
+        // The banner starts at the top left: a clear leaves the cursor where it was on most
+        // terminals but a PC's.
+        terminal::home_cursor();
+    }
     for (std::string_view string : banner.strings)
         if (!string.empty()) output::print(string);
-    print_quote_block(logon);
+    return print_quote_block(logon);
 }
 
-void print_quote_block(const Logon& logon) {
+DisplayEnd print_quote_block(const Logon& logon) {
     const DisplayOptions& settings = logon.settings;
     output::print({logon.cues.odd_hour ? "\n\e[33m" : "\n\e[0;36m", logon.caller_name,
                    "'s quote for this logon is, \n"});
@@ -168,7 +174,8 @@ void print_quote_block(const Logon& logon) {
     else
         output::print({"\e[0;36m", logon.quote});
     if (settings.time_date) show_time_date(logon);
-    if (settings.pause_after) wait_key_animated(logon.door_options.idle_seconds);
+    bool key_or_no_wait = true;
+    if (settings.pause_after) key_or_no_wait = wait_key_animated(logon.door_options.idle_seconds);
     terminal::reset_attributes();
-    std::exit(0);
+    return key_or_no_wait ? DisplayEnd::finished : DisplayEnd::idle_limit;
 }

@@ -2,35 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
 #include "common/failure_log.hpp"
 #include "common/version.hpp"
+#include "door/random.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
-
-namespace generator {
-namespace {
-// The generator's state.
-std::uint32_t state = 0;
-}  // namespace
-
-void srand(std::uint16_t seed) { state = seed; }
-
-std::int16_t rand() {
-    state = state * 22695477u + 1u;
-    return static_cast<std::int16_t>((state >> 16) & 0x7FFF);
-}
-
-void seed_from_clock() { srand(static_cast<std::uint16_t>(std::time(nullptr))); }
-}  // namespace generator
-
-std::int64_t quote_position(int r1, int r2, std::int64_t length) {
-    const std::int16_t q1 = static_cast<std::int16_t>(r1 * 32767 / 32768);
-    const std::int16_t q2 = static_cast<std::int16_t>(r2 * 32767 / 32768);
-    return (std::int64_t{q1} * 32767 + q2) % length;
-}
 
 long fill_window(int file, std::int64_t position, char* window) {
     const long first = io::read_at(file, window, data_files::window_size, position);
@@ -69,7 +47,7 @@ const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_file
     if (file_count == 0)
         failure_log::fail({product, velmora_version, after_version,
                            "No quote data files are set up. Run SETUP again.\n"});
-    const data_files::FileName file_name(static_cast<std::int16_t>(r0 % file_count));
+    const data_files::FileName file_name(data_files::file_number(r0, file_count));
 
     const int file = files::open_regular(file_name.text);
     if (file == files::not_regular) fail_reading(file_name, file);
@@ -77,6 +55,8 @@ const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_file
         failure_log::fail(
             {product, velmora_version, after_version, "Couldn't access ", file_name, ".\n"},
             files::failure_reason(file, errno));
+    // Seeded again on purpose: the position's draws start from a fresh seeding, so that within
+    // one clock second r1 repeats r0.
     generator::seed_from_clock();
 
     const std::int64_t length = files::size_of(file);
@@ -86,7 +66,7 @@ const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_file
 
     const int r1 = generator::rand();
     const int r2 = generator::rand();
-    if (fill_window(file, quote_position(r1, r2, length), quote_window) < 0)
+    if (fill_window(file, data_files::quote_position(r1, r2, length), quote_window) < 0)
         fail_reading(file_name, -1);
     const char* quote = take_quote(quote_window);
     if (!quote)

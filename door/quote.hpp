@@ -7,18 +7,6 @@
 
 #include "common/data_files.hpp"
 
-// The random number generator: the srand/rand interface over a fixed 32-bit linear congruential
-// arithmetic, so that a given clock second always picks the same quote.
-namespace generator {
-void srand(std::uint16_t seed);
-std::int16_t rand();  // 0 to 32767
-// Seeds with the low 16 bits of the calendar time in seconds.
-void seed_from_clock();
-}  // namespace generator
-
-// The byte offset that draws r1 and r2 select in a file of the given length.
-std::int64_t quote_position(int r1, int r2, std::int64_t length);
-
 // Reads the ring from position on into window (zeroed by the caller): up to window_size bytes,
 // then, when the file ended first, from its start behind them. Returns what the first read gave,
 // or -1 when it failed.
@@ -28,8 +16,10 @@ long fill_window(int file, std::int64_t position, char* window);
 // which becomes NUL. Null when the window holds fewer than two marks.
 char* take_quote(char* window);
 
-// Picks one of file_count data files and a quote in it, read into quote_window, which must be all
-// zero (a new Logon's is), or ends the door with a message. The quote is a NUL-terminated text inside quote_window.
+// Picks one of file_count data files and a quote in it (data_files::file_number and
+// data_files::quote_position, from draws of the generator seeded anew for each), read into
+// quote_window, which must be all zero (a new Logon's is), or ends the door with a message. The
+// quote is a NUL-terminated text inside quote_window.
 const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_files::window_size + 1]);
 
 // The number of line feeds in the quote.

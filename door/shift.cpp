@@ -21,8 +21,6 @@ constexpr SchemeRow color_table[] = {
     {"\e[1m", "\e[0;35m", "\e[0;35m", "\e[0;35m"},            // 4 magenta
 };
 
-// The plain ASCII classes, whatever the locale.
-
 void append_classed(std::string_view sgr, char byte) {
     output::append(sgr);
     output::append(byte);

@@ -12,9 +12,10 @@
 #include "text/ascii.hpp"
 
 DisplayOptions load_config() {
-    const int file = files::open_regular(config_file_name);
+    const int file = files::open_regular(settings_file_name);
     if (file < 0) {
         const char* reason = files::failure_reason(file, errno);
+        // "Initalization" is the door's own spelling, which sysops know: leave it.
         failure_log::fail({"\n\aRun SETUP again. Initalization failed.\n"}, reason);
     }
     DisplayOptions settings{};

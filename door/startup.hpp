@@ -1,7 +1,7 @@
 #pragma once
 // The door's start-up: settings, the caller's name, and the cues that colour the display.
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 #include "door/logon.hpp"
 
 // VELMORA.INI's settings, or the door ends with its message.

@@ -4,7 +4,6 @@
 #include "common/output.hpp"
 #include "common/screen_layout.hpp"
 #include "common/terminal.hpp"
-#include "door/quote.hpp"
 
 using namespace cp437::literals;
 
@@ -49,7 +48,7 @@ void show_time_date(const Logon& logon) {
 
     if (logon.settings.fancy) {
         namespace rows = screen_layout::fancy;
-        const std::int16_t n = count_lines(logon.quote);
+        const std::int16_t n = logon.line_feeds;
         terminal::goto_xy(1, rows::panel_top_row(n));
         output::print(fancy_top);
         terminal::goto_xy(1, rows::panel_middle_row(n));

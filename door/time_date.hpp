@@ -15,5 +15,5 @@ struct ClockTexts {
 ClockTexts clock_texts(const std::tm& local);
 
 // Draws the panel in the layout that the fancy setting selects; the fancy one at the rows that
-// follow from the quote's line feeds.
+// follow from the quote's line feeds (logon.line_feeds).
 void show_time_date(const Logon& logon);

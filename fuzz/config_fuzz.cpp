@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 #include "fuzz/support.hpp"
 
 namespace {
@@ -45,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int16_t& value : expected) value = untouched;
     const int expected_count = reference_read(std::string(text), expected);
 
-    DisplayOptions options;
-    for (auto field : option_fields) options.*field = untouched;
-    const int count = read_options(fuzz::memory_file(text), options);
+    DisplayOptions settings;
+    for (auto field : setting_fields) settings.*field = untouched;
+    const int count = read_options(fuzz::memory_file(text), settings);
 
     fuzz::check_equal(count, expected_count, "values read");
     int at = 0;
-    for (auto field : option_fields)
-        fuzz::check_equal(options.*field, expected[at++], "a field's value");
+    for (auto field : setting_fields)
+        fuzz::check_equal(settings.*field, expected[at++], "a field's value");
     return 0;
 }

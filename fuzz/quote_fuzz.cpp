@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int copy = 0; copy <= data[4] % 16; ++copy) ring += body;
     const std::int64_t length = static_cast<std::int64_t>(ring.size());
 
-    const std::int64_t position = quote_position(r1, r2, length);
+    const std::int64_t position = data_files::quote_position(r1, r2, length);
     fuzz::check_equal(position, reference_position(r1, r2, length), "the position");
 
     // The window: the ring from the position on, up to the window's size and at most up to the

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 #include "common/data_files.hpp"
 #include "common/screen_layout.hpp"
 #include "platform/files.hpp"
@@ -47,7 +47,7 @@ struct Run {
     // current directory.
     char prefix[PATH_MAX] = {};
     std::size_t prefix_size = 0;
-    DisplayOptions options{};
+    DisplayOptions settings{};
     // Errors and warnings written so far.
     int errors = 0, warnings = 0;
     // Data files checked, quotes in them, and the share of all logons that fail.
@@ -204,7 +204,7 @@ void report_quote(void* context, const QuoteRecord& quote) {
         if (file.fancy_limit) {
             out.put("the fancy display fits at most ").number(file.line_feed_limit).put(" on ");
             out.number(screen_layout::screen_rows).put(" rows (key prompt ");
-            out.put(run.options.pause_after ? "on)\n" : "off)\n");
+            out.put(run.settings.pause_after ? "on)\n" : "off)\n");
         } else {
             out.put("--max-lines=").number(run.max_lines).put(" allows ");
             out.number(file.line_feed_limit).put(", one after its mark and one a line\n");
@@ -282,8 +282,8 @@ void report_unusable(Run& run, std::string_view name, double share, std::string_
 // The most line feeds a quote may have: what the fancy display fits with the settings in force,
 // or on the plain style what --max-lines allows, the mark's line feed and one a line.
 int line_feed_limit(const Run& run) {
-    if (run.max_lines > 0 && !run.options.fancy) return run.max_lines + 1;
-    return screen_layout::fancy::max_line_feeds(run.options.time_date, run.options.pause_after);
+    if (run.max_lines > 0 && !run.settings.fancy) return run.max_lines + 1;
+    return screen_layout::fancy::max_line_feeds(run.settings.time_date, run.settings.pause_after);
 }
 
 // The file's most and least likely quotes among those of all data files.
@@ -333,9 +333,9 @@ void check_data_file(Run& run, int number, int count) {
     report.name = path.view();
     report.share = share;
     report.length = length;
-    report.layout = run.options.fancy ? Severity::error : Severity::warning;
+    report.layout = run.settings.fancy ? Severity::error : Severity::warning;
     report.line_feed_limit = line_feed_limit(run);
-    report.fancy_limit = run.max_lines == 0 || run.options.fancy;
+    report.fancy_limit = run.max_lines == 0 || run.settings.fancy;
     ScanSettings settings;
     settings.max_line_feeds = report.line_feed_limit;
     DataScanner scanner(settings, {&report, report_line, report_quote});
@@ -392,7 +392,7 @@ long data_file_number(const char* name) {
 
 // What a save that was cut short leaves: "VELMORA.INI." and six letters or digits.
 bool is_interrupted_save(const char* name) {
-    constexpr std::string_view settings = config_file_name;
+    constexpr std::string_view settings = settings_file_name;
     constexpr std::size_t random_letters = 6;
     if (std::strncmp(name, settings.data(), settings.size()) != 0) return false;
     const char* tail = name + settings.size();
@@ -464,7 +464,7 @@ void report_directory(Run& run, const char* directory, int first_unused) {
             run.out.put("stray temporary file of an interrupted save; remove it\n");
         } else {
             begin(run, path.view(), 0, Severity::note);
-            run.out.put("never shown; file_count is ").number(run.options.file_count);
+            run.out.put("never shown; file_count is ").number(run.settings.file_count);
             run.out.put('\n');
         }
     }
@@ -496,7 +496,7 @@ int check_directory(const char* directory, Writer& out, int max_lines) {
         if (length == 0 || directory[length - 1] != '/') run.prefix[run.prefix_size++] = '/';
     }
 
-    const Path settings = path_of(run, config_file_name);
+    const Path settings = path_of(run, settings_file_name);
     // A FIFO or a device must not hang the check, as it cannot hang the door.
     const int file = files::open_regular(settings.text);
     int first_unused = -1;
@@ -507,9 +507,9 @@ int check_directory(const char* directory, Writer& out, int max_lines) {
         out.put("; the door stops at every logon\n");
         run.failing_share = 1;
     } else {
-        read_options(file, run.options);
+        read_options(file, run.settings);
         ::close(file);
-        const int count = run.options.file_count;
+        const int count = run.settings.file_count;
         if (count == 0) {
             begin(run, settings.view(), 0, Severity::error);
             out.put("file_count is 0; the door has no data file to pick, and every logon fails\n");

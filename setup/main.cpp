@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 #include "common/failure_log.hpp"
 #include "common/output.hpp"
 #include "common/terminal.hpp"
@@ -48,16 +48,16 @@ int main(int argc, char** argv) {
     output::set_utf8(console::locale_is_utf8());
     console::take_over_signals(farewell);
 
-    DisplayOptions options{};
+    DisplayOptions settings{};
     // Nothing has been drawn yet, so the message lands below whatever is on the screen.
-    if (const char* unreadable = load_setup_options(options))
+    if (const char* unreadable = load_setup_options(settings))
         failure_log::fail({"\n\nCan't open VELMORA.INI.\n"}, unreadable);
     draw_setup_screen();
-    run_setup_menu(options);
+    run_setup_menu(settings);
     show_status("Deleting old VELMORA.INI ...");
     // The replace puts the new file over the old in one step; a signal meanwhile leaves the
     // old file or the new, and no temporary one.
-    if (!save_options(options)) fail_save(errno);
+    if (!save_options(settings)) fail_save(errno);
     show_status("New Velmora values saved. Thank you for using another fine Tarvik product.");
     terminal::reset_attributes();
     // Below the status line, so the last status text stays readable.

@@ -1,6 +1,6 @@
 #include "setup/screen.hpp"
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 #include "common/cp437.hpp"
 #include "common/output.hpp"
 #include "text/decimal.hpp"
@@ -16,6 +16,7 @@ using cp437::repeat;
 // status bar, so row 5, the table and the shadow are bright.
 constexpr auto title_box =
     u8"\e[40m\e[2J"_cp437 +                         // clear_screen, as the start of this string
+    u8"\e[H"_cp437 +                                // home_cursor: only a PC's clear homes it
     u8"\e[0;1;30m┌"_cp437 +
     repeat<78>(u8"─"_cp437) +
     u8"┐"_cp437 +
@@ -31,7 +32,7 @@ constexpr auto title_box =
     repeat<78>(u8"─"_cp437) +
     u8"┘"_cp437 +
     u8"\e[4;1H\n"_cp437;
-static_assert(title_box.size == 261);
+static_assert(title_box.size == 264);
 
 constexpr auto toggle_hint = u8"\e[23C\e[36mPress Corresponding # to Toggle\n"_cp437;
 
@@ -101,9 +102,9 @@ constexpr int escape = 27;
 constexpr int escape_sequence_wait_ms = 50;
 
 // The setting in file_count's cell, in green.
-void show_file_count(const DisplayOptions& options) {
+void show_file_count(const DisplayOptions& settings) {
     terminal::goto_xy(value_column, file_count_row);
-    output::print({"\e[0;32m", text::Decimal(options.file_count)});
+    output::print({"\e[0;32m", text::Decimal(settings.file_count)});
 }
 
 // Reads the rest of a cursor or function key's sequence (ESC [ ... final byte, ESC O letter), so
@@ -137,24 +138,24 @@ int next_key() {
 }
 
 // Keys '1' to '6': the row's status text first, then the cell; the menu stores only 0 or 1.
-void toggle(const MenuItem& item, DisplayOptions& options) {
+void toggle(const MenuItem& item, DisplayOptions& settings) {
     show_status(item.status_text);
-    std::int16_t& setting = options.*item.setting;
+    std::int16_t& setting = settings.*item.setting;
     setting = setting ? 0 : 1;
     show_bool(value_column, item.row, setting != 0);
 }
 
 // Key '7': the number of data files, typed into a blue field in the value cell.
-void enter_file_count(DisplayOptions& options) {
+void enter_file_count(DisplayOptions& settings) {
     show_status("Enter in how many Velmora data files you wish to use.");
     terminal::goto_xy(value_column, file_count_row);
     output::print("\e[0;1;44m   ");
     terminal::goto_xy(value_column, file_count_row);
     // Input that is no number keeps the old value, which is shown again below.
-    console::read_number(options.file_count);
+    console::read_number(settings.file_count);
     terminal::goto_xy(value_column, file_count_row);
     output::print("\e[0;32m    ");
-    show_file_count(options);
+    show_file_count(settings);
     show_status("*** REMEMBER numeration begins w/0 (ie 3 data files is VELMORA.0-VELMORA.2)!");
 }
 
@@ -186,7 +187,7 @@ void show_bool(std::int16_t column, std::int16_t row, bool value) {
     output::print(value ? "\e[0;32mTRUE " : "\e[0;1;32mFALSE");
 }
 
-void run_setup_menu(DisplayOptions& options) {
+void run_setup_menu(DisplayOptions& settings) {
     for (const MenuItem& item : menu_items) {
         terminal::goto_xy(key_label_column, item.row);
         output::print(item.key_label);
@@ -196,17 +197,17 @@ void run_setup_menu(DisplayOptions& options) {
         output::print({"\e[0;36m", item.label_text});
     }
     for (int flag = 0; flag < flag_count; ++flag)
-        show_bool(value_column, menu_items[flag].row, options.*menu_items[flag].setting != 0);
-    show_file_count(options);
+        show_bool(value_column, menu_items[flag].row, settings.*menu_items[flag].setting != 0);
+    show_file_count(settings);
     terminal::goto_xy(wait_column, wait_row);
 
     console::enter_key_mode(console::ControlKeys::stay_signals);
     for (;;) {
         const int key = next_key();
         if (key >= '1' && key < '1' + flag_count)
-            toggle(menu_items[key - '1'], options);
+            toggle(menu_items[key - '1'], settings);
         else if (key == '7')
-            enter_file_count(options);
+            enter_file_count(settings);
         terminal::reset_attributes();
         terminal::goto_xy(wait_column, wait_row);
         // The end of input quits as 'q' does: leaving the menu always saves.

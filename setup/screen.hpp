@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 
 // Clears the screen and draws the title box, the framed table, its shadow and the status bar.
 void draw_setup_screen();
 
-// Paints the items and the values of options, and changes them key by key until the quit key or
+// Paints the items and the values of settings, and changes them key by key until the quit key or
 // the end of input; the save is the caller's.
-void run_setup_menu(DisplayOptions& options);
+void run_setup_menu(DisplayOptions& settings);
 
 // Replaces the status line (row 22) with text, bold white on blue; the colours stay set.
 void show_status(std::string_view text);

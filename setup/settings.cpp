@@ -32,23 +32,23 @@ std::int16_t present_data_files() {
 
 }  // namespace
 
-const char* load_setup_options(DisplayOptions& options) {
-    const int file = files::open_regular(config_file_name);
+const char* load_setup_options(DisplayOptions& settings) {
+    const int file = files::open_regular(settings_file_name);
     if (file < 0) {
         const int saved_errno = errno;
         if (file == -1 && saved_errno == ENOENT) {
-            options = shipped_settings;
-            options.file_count = present_data_files();
+            settings = shipped_settings;
+            settings.file_count = present_data_files();
             return nullptr;
         }
         return files::failure_reason(file, saved_errno);
     }
     // Whatever the file does not supply keeps its start value.
-    read_options(file, options);
+    read_options(file, settings);
     ::close(file);
     return nullptr;
 }
 
-bool save_options(const DisplayOptions& options) {
-    return files::replace_file(config_file_name, OptionsText(options).view());
+bool save_options(const DisplayOptions& settings) {
+    return files::replace_file(settings_file_name, SettingsText(settings).view());
 }

@@ -2,14 +2,14 @@
 // VELMORA.INI on either side of the menu: read at the start, replaced at the end. File work only;
 // what the operator sees of it is main's to show.
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 
-// Fills options from VELMORA.INI. Without one, starts from the shipped settings, counting the
+// Fills settings from VELMORA.INI. Without one, starts from the shipped settings, counting the
 // data files VELMORA.0, VELMORA.1, ... present in a row (1 when there are none), so that a sysop
-// with an empty directory can make the file by quitting. Null when options are filled; otherwise
+// with an empty directory can make the file by quitting. Null when settings are filled; otherwise
 // why the file that is there cannot be read.
-const char* load_setup_options(DisplayOptions& options);
+const char* load_setup_options(DisplayOptions& settings);
 
-// Replaces VELMORA.INI with options in one step, creating it when there is none. False, with
+// Replaces VELMORA.INI with settings in one step, creating it when there is none. False, with
 // errno, when it could not: the old file is then as it was.
-bool save_options(const DisplayOptions& options);
+bool save_options(const DisplayOptions& settings);

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/config.hpp"
+#include "common/settings.hpp"
 #include "common/cp437.hpp"
 #include "common/output.hpp"
 #include "common/terminal.hpp"
@@ -130,7 +130,7 @@ TEST_P(ReadOptions, ReadsAsFormattedScanningDoes) {
     DisplayOptions options{};
     EXPECT_EQ(read_options(file, options), GetParam().converted);
     ::close(file);
-    for (auto field : option_fields) EXPECT_EQ(options.*field, GetParam().options.*field);
+    for (auto field : setting_fields) EXPECT_EQ(options.*field, GetParam().options.*field);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 TEST(WriteOptions, SevenValuesSingleBlanksNoLineEnd) {
-    EXPECT_EQ(OptionsText({1, 1, 0, 1, 0, 1, 3}).view(), "1 1 0 1 0 1 3");
-    EXPECT_EQ(OptionsText({5, -1, 0, 0, 0, 1, -32768}).view(), "5 -1 0 0 0 1 -32768");
+    EXPECT_EQ(SettingsText({1, 1, 0, 1, 0, 1, 3}).view(), "1 1 0 1 0 1 3");
+    EXPECT_EQ(SettingsText({5, -1, 0, 0, 0, 1, -32768}).view(), "5 -1 0 0 0 1 -32768");
 
     support::DoorDirectory folder;
     const int file = ::open(folder.file("VELMORA.INI").c_str(), O_WRONLY | O_CREAT, 0600);

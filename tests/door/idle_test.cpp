@@ -1,13 +1,17 @@
 // A caller who walks away: with --idle=1 on a pseudo-terminal and no key, each wait for a key
 // gives up after a second, as a key would end it, and the door finishes its display, exits 0 and
-// gives the terminal mode back.
+// gives the terminal mode back, without waiting for the line's reader as a run with a key does.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <vector>
 
@@ -94,6 +98,110 @@ INSTANTIATE_TEST_SUITE_P(
         {"FancyPauseLine", "1 0 0 0 1 0 1", 1},
         {"FancyKeyPrompt", "1 1 0 0 0 0 1", 1},
         {"FancyBothWaits", "1 1 0 0 1 0 1", 2},
+    }),
+    [](const auto& info) { return info.param.label; });
+
+// ---------------------------------------------------------------------------------------------
+// The wait for the line's reader at the end
+
+// What /proc says a live process is doing; nullopt once it has ended or cannot be looked at.
+struct ProcessState {
+    char state;         // R, S, Z, ...
+    bool in_timed_poll;  // blocked in poll with a timeout: the end's wait for the line's reader
+};
+
+std::optional<ProcessState> state_of(pid_t process) {
+    const std::string base = "/proc/" + std::to_string(process);
+    std::ifstream stat(base + "/stat");
+    std::string pid_text, name;
+    ProcessState seen{};
+    // The name is in parentheses and has no blank here ("(velmora)").
+    if (!(stat >> pid_text >> name >> seen.state)) return std::nullopt;
+    std::ifstream syscall(base + "/syscall");
+    long number = -1;
+    unsigned long fds = 0, count = 0, timeout = 0;
+    std::string line;
+    if (std::getline(syscall, line) &&
+        std::sscanf(line.c_str(), "%ld %lx %lx %lx", &number, &fds, &count, &timeout) == 4) {
+        // The key waits and a full line's wait have their own timeouts, but they are over once
+        // the door has given the terminal back; a wait for ever (-1) is a write's.
+#ifdef SYS_poll
+        if (number == SYS_poll) seen.in_timed_poll = static_cast<int>(timeout) >= 0;
+#endif
+        if (number == SYS_ppoll) seen.in_timed_poll = timeout != 0;
+    }
+    return seen;
+}
+
+struct LingerCase {
+    std::string label;
+    std::string ini;
+    std::string idle;
+    bool key;      // a key ends the prompt; otherwise the idle limit does
+    bool lingers;  // the door waits for the line's reader before it ends
+};
+
+void PrintTo(const LingerCase& value, std::ostream* out) { *out << value.label; }
+
+class DoorEnd : public ::testing::TestWithParam<LingerCase> {};
+
+// After a key the door gives the board's pump a moment to take the last bytes; after the idle
+// limit nobody is at the keyboard, and the node is wanted back at once.
+TEST_P(DoorEnd, WaitsForTheLinesReaderUnlessTheIdleLimitEndedTheRun) {
+    const LingerCase& row = GetParam();
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", row.ini);
+    directory.write("VELMORA.0", "#A\n#A\n");
+    directory.write("CALLER.TXT", "1\nbob\n");
+    PtySession session(
+        support::door_launch_as_board(directory.path(), {"--idle=" + row.idle, "CALLER.TXT"}));
+    ASSERT_TRUE(session.read_until([&](const std::string&) { return waiting_for_key(session); }))
+        << "the door never waited for a key:\n" << session.output();
+    if (!state_of(session.pid()) || !std::ifstream("/proc/" + std::to_string(session.pid()) +
+                                                   "/syscall"))
+        GTEST_SKIP() << "no /proc view of the door's system calls here";
+    if (row.key) session.send(" ");
+
+    // Watches the door until it has ended; what it does once it has given the terminal back
+    // counts. The mode is looked at before the process, so that a look at the process after the
+    // mode came back sees what the door does after it.
+    bool mode_back = false, lingered = false;
+    auto longest_gap = 0ms;
+    auto last_look = Clock::now();
+    const auto give_up = Clock::now() + 20s;
+    for (;;) {
+        ASSERT_LT(Clock::now(), give_up) << "the door never ended:\n" << session.output();
+        mode_back = mode_back || !waiting_for_key(session);
+        const std::optional<ProcessState> seen = state_of(session.pid());
+        if (!seen || seen->state == 'Z') break;
+        if (mode_back) lingered = lingered || seen->in_timed_poll;
+        const auto now = Clock::now();
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last_look);
+        longest_gap = std::max(longest_gap, gap);
+        last_look = now;
+        session.read_for(1ms);
+    }
+    const std::optional<support::Finish> finish = session.wait();
+    ASSERT_TRUE(finish.has_value());
+    EXPECT_EQ(finish->exit_code, 0);
+    if (row.lingers) {
+        // The wait lasts a fifth of a second; a watcher held off longer than that may miss it.
+        if (longest_gap < 50ms) {
+            EXPECT_TRUE(lingered) << "ended without waiting for the reader";
+        }
+    } else {
+        EXPECT_FALSE(lingered) << "waited for the line's reader after the idle limit";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, DoorEnd,
+    ::testing::ValuesIn(std::vector<LingerCase>{
+        {"KeyEndsPlainPrompt", "0 1 0 0 0 0 1", "300", true, true},
+        {"KeyEndsFancyPrompt", "1 1 0 0 0 0 1", "300", true, true},
+        {"IdleLimitEndsPlainPrompt", "0 1 0 0 0 0 1", "1", false, false},
+        {"IdleLimitEndsFancyPrompt", "1 1 0 0 0 0 1", "1", false, false},
+        {"IdleLimitEndsFancyPauseLine", "1 0 0 0 1 0 1", "1", false, false},
     }),
     [](const auto& info) { return info.param.label; });
 

@@ -13,6 +13,7 @@
 
 #include "common/failure_log.hpp"
 #include "common/version.hpp"
+#include "door/key_wait.hpp"
 #include "door/options.hpp"
 #include "platform/console.hpp"
 #include "tests/support/door_directory.hpp"

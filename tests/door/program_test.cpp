@@ -159,7 +159,7 @@ struct Caller {
 std::string plain_output(const Settings& setup, int banner_index, const Caller& caller,
                          const std::string& quote_bytes, std::time_t second) {
     std::string bytes = "\n";
-    if (setup.clear_before) bytes += "\e[40m\e[2J";
+    if (setup.clear_before) bytes += "\e[40m\e[2J\e[H";
     bytes += banner(banner_index);
     bytes += (caller.odd_hour ? "\n\e[33m" : "\n\e[0;36m") + caller.name +
              "'s quote for this logon is, \n";

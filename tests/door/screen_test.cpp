@@ -555,4 +555,43 @@ TEST(PlainTimeDate, FramesTimeAndDateBelowTheQuote) {
     shown.expect_cursor(1, 11);
 }
 
+// ---------------------------------------------------------------------------------------------
+// A cleared screen, wherever the cursor stood
+
+struct ClearedCase {
+    std::string label;
+    std::string ini;
+};
+
+void PrintTo(const ClearedCase& value, std::ostream* out) { *out << value.label; }
+
+class ClearedScreen : public ::testing::TestWithParam<ClearedCase> {};
+
+// Most terminals leave the cursor where it was on a clear, so a display that clears must place
+// its first row itself: the board's menu may have left the cursor anywhere.
+TEST_P(ClearedScreen, LooksTheSameWhereverTheCursorStood) {
+    DoorDirectory directory;
+    set_up(directory, GetParam().ini, "#A\n#A\n", "bob");
+    const std::string output =
+        door_output(directory, clock_text(banner_second(4), "%Y-%m-%d %H:%M:%S"));
+
+    support::Screen from_top;
+    from_top.feed(output);
+    support::Screen from_row_15;
+    from_row_15.feed("Main menu, command: \e[15;1H");
+    from_row_15.feed(output);
+    EXPECT_EQ(from_row_15.differences(from_top), "") << from_row_15.dump();
+    // The display's own first row, from the top left.
+    EXPECT_EQ(from_row_15.text(1, 1, 2), "┌─") << from_row_15.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, ClearedScreen,
+    ::testing::ValuesIn(std::vector<ClearedCase>{
+        {"PlainWithClearScreen", "0 0 0 1 0 0 1"},
+        {"PlainWithClearScreenAndTimeDate", "0 0 1 1 0 0 1"},
+        {"Fancy", "1 0 0 0 0 0 1"},
+    }),
+    [](const auto& info) { return info.param.label; });
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "common/output.hpp"
 #include "door/quote.hpp"
+#include "door/random.hpp"
 #include "door/shift.hpp"
 #include "door/startup.hpp"
 #include "door/time_date.hpp"
@@ -135,7 +136,7 @@ TEST(QuotePosition, ScalesBothDrawsAndWrapsByTheLength) {
     for (const Case& test : cases) {
         SCOPED_TRACE("r1 " + std::to_string(test.r1) + ", r2 " + std::to_string(test.r2) +
                      ", length " + std::to_string(test.length));
-        const std::int64_t position = quote_position(test.r1, test.r2, test.length);
+        const std::int64_t position = data_files::quote_position(test.r1, test.r2, test.length);
         EXPECT_EQ(position, test.expected);
         EXPECT_GE(position, 0);
         EXPECT_LT(position, test.length);

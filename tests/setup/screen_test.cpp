@@ -29,7 +29,7 @@ std::size_t byte_count(std::string_view utf8) {
 // The nineteen strings of the static screen, built from the layout's segments, as UTF-8.
 std::vector<std::string> static_screen_strings() {
     std::vector<std::string> strings;
-    strings.push_back("\e[40m\e[2J\e[0;1;30m┌" + run(78, "─") +
+    strings.push_back("\e[40m\e[2J\e[H\e[0;1;30m┌" + run(78, "─") +
                       "┐\e[2;1H│ \e[34mVelmo\e[0;36mr\e[1;34ma\e[56C\e[0;31mC\e[1monfiguration "
                       "\e[30m│\e[3;1H└" +
                       run(78, "─") + "┘\e[4;1H\n");
@@ -58,7 +58,7 @@ std::string on_the_wire(std::string_view text) {
 TEST(SetupStaticScreenBytes, AreTheNineteenStringsThenResetAndPark) {
     const std::vector<std::string> strings = static_screen_strings();
     ASSERT_EQ(strings.size(), 19u);
-    ASSERT_EQ(byte_count(strings[0]), 261u);
+    ASSERT_EQ(byte_count(strings[0]), 264u);
 
     support::DoorDirectory directory;
     directory.write("VELMORA.INI", sample_settings);
@@ -73,8 +73,8 @@ TEST(SetupStaticScreenBytes, AreTheNineteenStringsThenResetAndPark) {
         at += expected.size();
     }
     EXPECT_EQ(shown.substr(at, 11), "\e[0m\e[5;24H") << "after the nineteen strings";
-    // String 1 on the wire: its 261 bytes and the CR before its one LF.
-    EXPECT_EQ(support::cp437_to_utf8(result.output.substr(0, 262)), on_the_wire(strings[0]));
+    // String 1 on the wire: its 264 bytes and the CR before its one LF.
+    EXPECT_EQ(support::cp437_to_utf8(result.output.substr(0, 265)), on_the_wire(strings[0]));
 }
 
 // A rectangle of the screen with one glyph text per row and the colours every cell must have;
@@ -200,6 +200,21 @@ TEST(SetupScreenCursor, WaitsOnTheHint) {
     ASSERT_TRUE(setup.await_menu()) << setup.screen()->dump();
     const auto screen = setup.screen();
     EXPECT_EQ(screen->cursor(), std::make_pair(24, 5)) << screen->dump();
+}
+
+// Most terminals leave the cursor where it was on a clear: the page must place its top border
+// itself, wherever the shell's prompt left the cursor.
+TEST(SetupStaticScreen, LooksTheSameWhereverTheCursorStood) {
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", sample_settings);
+    SetupOnTerminal setup(directory);
+    ASSERT_TRUE(setup.await_menu()) << setup.screen()->dump();
+    const auto from_top = setup.screen();
+    support::Screen from_row_15(25, 80);
+    from_row_15.feed("$ ./setup\r\n\e[15;1H");
+    from_row_15.feed(setup.output());
+    EXPECT_EQ(from_row_15.differences(*from_top), "") << from_row_15.dump();
+    EXPECT_EQ(from_row_15.text(1), "┌" + run(78, "─") + "┐") << from_row_15.dump();
 }
 
 }  // namespace

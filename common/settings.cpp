@@ -1,4 +1,4 @@
-#include "common/config.hpp"
+#include "common/settings.hpp"
 
 #include <utility>
 
@@ -52,24 +52,24 @@ private:
 
 }  // namespace
 
-int read_options(int file, DisplayOptions& options) {
+int read_options(int file, DisplayOptions& settings) {
     FileBytes bytes(file);
     int converted = 0;
-    for (auto field : option_fields) {
-        if (!scan::scan_decimal(bytes, options.*field)) break;
+    for (auto field : setting_fields) {
+        if (!scan::scan_decimal(bytes, settings.*field)) break;
         ++converted;
     }
     return converted;
 }
 
-OptionsText::OptionsText(const DisplayOptions& options) {
-    for (auto field : option_fields) {
+SettingsText::SettingsText(const DisplayOptions& settings) {
+    for (auto field : setting_fields) {
         if (size_ > 0) text_[size_++] = ' ';
-        const text::Decimal number(options.*field);
+        const text::Decimal number(settings.*field);
         for (char digit : std::string_view(number)) text_[size_++] = digit;
     }
 }
 
-bool write_options(int file, const DisplayOptions& options) {
-    return io::write_all(file, OptionsText(options).view());
+bool write_options(int file, const DisplayOptions& settings) {
+    return io::write_all(file, SettingsText(settings).view());
 }

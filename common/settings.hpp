@@ -19,23 +19,23 @@ struct DisplayOptions {
 };
 
 // The fields in file order, for code that walks all seven.
-inline constexpr std::int16_t DisplayOptions::*option_fields[] = {
+inline constexpr std::int16_t DisplayOptions::*setting_fields[] = {
     &DisplayOptions::fancy,        &DisplayOptions::pause_after, &DisplayOptions::time_date,
     &DisplayOptions::clear_before, &DisplayOptions::pause_before, &DisplayOptions::color_shift,
     &DisplayOptions::file_count,
 };
 
-inline constexpr char config_file_name[] = "VELMORA.INI";
+inline constexpr char settings_file_name[] = "VELMORA.INI";
 
 // Reads up to seven numbers from the open file, as "%d %d %d %d %d %d %d" would, into the
 // fields in file order; the fields it does not reach keep their values. A carriage return counts
 // as white space and Ctrl-Z ends the file, as DOS text does. Returns how many values it read.
-int read_options(int file, DisplayOptions& options);
+int read_options(int file, DisplayOptions& settings);
 
 // The file's contents: the seven values in decimal, single blanks between, no line end.
-class OptionsText {
+class SettingsText {
 public:
-    explicit OptionsText(const DisplayOptions& options);
+    explicit SettingsText(const DisplayOptions& settings);
     std::string_view view() const { return {text_, size_}; }
 
 private:
@@ -44,4 +44,4 @@ private:
 };
 
 // Writes the contents to the open, empty file. Returns false when any byte could not be written.
-bool write_options(int file, const DisplayOptions& options);
+bool write_options(int file, const DisplayOptions& settings);

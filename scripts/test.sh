@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings as errors), runs every test, then each fuzz target for a
-# few seconds.
+# UndefinedBehaviorSanitizer (warnings as errors), runs every test (the Debian package and the
+# release archive among them), then each fuzz target for a few seconds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 
+# debhelper, lintian, devscripts (hardening-check) and dpkg-dev build and check the Debian package.
 install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime ansilove \
-    imagemagick mandoc inetutils-telnetd socat python3 clang
+    imagemagick mandoc inetutils-telnetd socat python3 clang debhelper lintian devscripts dpkg-dev
 
 cd "$root"
 # Our own build (the preset `test`) turns every warning into an error; the default build never does.

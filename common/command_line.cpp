@@ -46,11 +46,20 @@ Parser::Parser(const Program& program, int argc, char** argv, std::span<const Op
                Operands operands)
     : program_(program), argc_(argc), argv_(argv), options_(options), operands_(operands) {}
 
-const Option* Parser::find_word(std::string_view word) const {
+// The option a word names: written whole, or shortened as long as it names one option only, as
+// getopt_long reads it (and the shell programs' getopt).
+const Option* Parser::find_word(std::string_view word, std::string_view written) const {
+    const Option* shortened = nullptr;
+    int count = 0;
     for (std::span<const Option> table : {options_, std::span<const Option>(standard_options)})
-        for (const Option& option : table)
-            if (!option.word.empty() && option.word == word) return &option;
-    return nullptr;
+        for (const Option& option : table) {
+            if (option.word.empty() || !option.word.starts_with(word)) continue;
+            if (option.word.size() == word.size()) return &option;
+            shortened = &option;
+            ++count;
+        }
+    if (count > 1) refuse(program_, {"option '", written, "' is ambiguous"});
+    return shortened;
 }
 
 const Option* Parser::find_letter(char letter) const {
@@ -108,7 +117,7 @@ int Parser::next() {
         const char* equals = std::strchr(word, '=');
         const std::string_view name(word, equals ? static_cast<std::size_t>(equals - word)
                                                  : std::strlen(word));
-        found = find_word({name.data() + 2, name.size() - 2});
+        found = find_word({name.data() + 2, name.size() - 2}, name);
         if (!found) refuse(program_, {"unknown option '", name, "'"});
         if (found->takes == Takes::value)
             take_value(equals ? equals + 1 : nullptr, name);

@@ -2,7 +2,7 @@
 // The programs' one command line: options and operands, -h, --help and --version, and the one
 // way a wrong line is refused.
 //
-//   --word  --word=VALUE  --word VALUE     a long option, by its whole word
+//   --word  --word=VALUE  --word VALUE     a long option, by its word or a part that names one
 //   -x  -xVALUE  -x VALUE  -xyz            a letter, alone or with others after it
 //   --                                     ends the options; "-" alone is an operand
 //
@@ -60,7 +60,7 @@ public:
     std::span<char*> operands() const { return {argv_ + 1, argv_ + kept_}; }
 
 private:
-    const Option* find_word(std::string_view word) const;
+    const Option* find_word(std::string_view word, std::string_view written) const;
     const Option* find_letter(char letter) const;
     // Takes the value of an option from the rest of its word, or else from the next word.
     void take_value(const char* rest, std::string_view written);

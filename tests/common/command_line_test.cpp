@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<LineCase>{
         {"Nothing", mixed, {}, "|"},
         {"Word", mixed, {"--rot13", "a"}, "rot13 | a"},
+        {"ShortenedWord", mixed, {"--rot", "--fr", "x", "--verb"}, "rot13 from=x v |"},
         {"WordWithEquals", mixed, {"--from=latin1", "a"}, "from=latin1 | a"},
         {"WordWithNextWord", mixed, {"--from", "latin1", "a"}, "from=latin1 | a"},
         {"WordWithEmptyValue", mixed, {"--from=", "a"}, "from= | a"},
@@ -156,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<RefusalCase>{
         {"UnknownWord", mixed, {"--zz"}, "unknown option '--zz'"},
         {"UnknownWordWithValue", mixed, {"--zz=3"}, "unknown option '--zz'"},
-        {"NoAbbreviations", mixed, {"--rot"}, "unknown option '--rot'"},
+        {"AmbiguousShortening", mixed, {"--ver"}, "option '--ver' is ambiguous"},
+        {"ShorteningWithUnknownRest", mixed, {"--rotx"}, "unknown option '--rotx'"},
         {"WordGivenAValue", mixed, {"--rot13=yes"}, "option '--rot13' takes no value"},
         {"HelpGivenAValue", mixed, {"--help=x"}, "option '--help' takes no value"},
         {"VersionGivenAValue", mixed, {"--version=1"}, "option '--version' takes no value"},

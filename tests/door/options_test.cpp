@@ -158,7 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<UsageCase>{
         {"UnknownLongOption", {"--bogus", "CALLER.TXT"}, "unknown option '--bogus'"},
         {"UnknownLongOptionWithValue", {"--bogus=3", "CALLER.TXT"}, "unknown option '--bogus'"},
-        {"AbbreviatedOption", {"--ut", "CALLER.TXT"}, "unknown option '--ut'"},
         {"UnknownShortOption", {"-x", "CALLER.TXT"}, "unknown option '-x'"},
         {"UnknownLetterInCluster", {"-qx", "CALLER.TXT"}, "unknown option '-q'"},
         {"Utf8WithValue", {"--utf8=yes", "CALLER.TXT"}, "option '--utf8' takes no value"},

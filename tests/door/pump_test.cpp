@@ -52,7 +52,7 @@ constexpr std::chrono::milliseconds pump_period = 50ms;
 // ended, and once it has, it reads nothing more. Sends keys once `after` has come by.
 PumpRun run_under_pump(const support::Launch& launch, Pump pump, std::string_view after = {},
                        std::string_view keys = {}) {
-    const std::vector<std::string> environment = support::launch_environment(launch);
+    const support::LaunchEnvironment environment(launch);
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;

@@ -468,7 +468,7 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
     const std::string one = "1 1 1 1 1 1 3", other = "0 1 1 1 1 1 3";
     directory.write("VELMORA.INI", one);
     // The kills are spread over a whole run, however long a run takes on this machine: the
-    // median of a few runs that end by themselves.
+    // median of a few runs that end by themselves to start with.
     std::vector<std::chrono::microseconds> whole_runs;
     for (int run = 0; run < 5; ++run) {
         const auto started = std::chrono::steady_clock::now();
@@ -481,14 +481,21 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
     const unsigned seed = std::random_device{}();
     std::cout << "seed " << seed << std::endl;
     std::mt19937 generator(seed);
-    std::uniform_int_distribution<long> delays(0, whole_run.count() * 5 / 4);
+    std::uniform_real_distribution<double> share_of_span(0, 1);
+    // A loaded machine runs setup slower or faster from one moment to the next, so the span the
+    // delays are drawn from follows what the kills find: a run that ends by itself before its
+    // kill shortens it, a kill lengthens it a little. About four runs in five are then killed,
+    // at any point of a run, whatever the load does.
+    double span = static_cast<double>(whole_run.count()) * 5 / 4;
 
     constexpr int runs = 300;
     int killed = 0, replaced = 0, split = 0;
     for (int run = 0; run < runs; ++run) {
         const std::string before = directory.read("VELMORA.INI");
-        const std::chrono::microseconds delay(delays(generator));
-        killed += kill_setup_after(directory, delay);
+        const std::chrono::microseconds delay(static_cast<long>(span * share_of_span(generator)));
+        const bool was_killed = kill_setup_after(directory, delay);
+        killed += was_killed;
+        span = std::max(span * (was_killed ? 1.05 : 0.8), 1.0);
         const std::string after = directory.read("VELMORA.INI");
         const std::string where = "seed " + std::to_string(seed) + ", run " +
                                   std::to_string(run) + ", killed after " +
@@ -510,10 +517,12 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
         ::unlink((directory.path() + "/" + stray).c_str());
         ++split;
     }
-    std::cout << split << " of " << runs << " kills fell between the link and the rename\n";
+    std::cout << killed << " of " << runs << " runs killed, " << split
+              << " between the link and the rename\n";
     EXPECT_LE(split, runs / 20) << "seed " << seed;
     // Kills that all came too early, or all too late, would prove nothing.
-    EXPECT_GT(killed, runs / 4) << "a whole run takes " << whole_run.count() << " us";
+    EXPECT_GT(killed, runs / 4) << "a whole run took " << whole_run.count() << " us at first, "
+                                << "the kills last came within " << span << " us";
     EXPECT_GT(replaced, 0);
 }
 

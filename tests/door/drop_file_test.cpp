@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using support::DoorDirectory;
 using Lines = std::vector<std::string>;
+using support::PrintTo;
 
 // DOS text, as boards write drop files: every line ended by CR LF.
 std::string dos_text(const Lines& lines) {
@@ -199,7 +201,7 @@ TEST_P(DropFile, GreetsTheCallerByTheFormatsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, DropFile, ::testing::ValuesIn(every_case()),
-                         [](const auto& info) { return info.param.label; });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Names are shown, never obeyed
@@ -213,8 +215,6 @@ struct ControlCase {
     std::string shown;    // capitalised
     bool short_name;
 };
-
-void PrintTo(const ControlCase& value, std::ostream* out) { *out << value.label; }
 
 class NameControls : public ::testing::TestWithParam<ControlCase> {};
 
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ControlsOutsideTheCut", std::string(20, '\e') + "A" + std::string(48, 'b') + "cut",
          "A" + std::string(48, 'b') + "cut", "A" + std::string(48, 'b'), false},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // A drop file that is not there fails as any caller file does, naming the path given.
 TEST(DropFileMissing, NamesThePathAndExitsWithOne) {

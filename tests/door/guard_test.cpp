@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -31,6 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using support::DoorDirectory;
 using support::PtySession;
+using support::PrintTo;
 
 // Every position of this data file selects the quote "A\n".
 const std::string one_quote = "#A\n#A\n";
@@ -91,8 +93,6 @@ struct SpecialCase {
     FileRole role;
 };
 
-void PrintTo(const SpecialCase& value, std::ostream* out) { *out << value.name; }
-
 std::vector<SpecialCase> special_cases() {
     std::vector<SpecialCase> cases;
     for (const support::SpecialFileKind& kind : support::special_file_kinds())
@@ -118,7 +118,7 @@ TEST_P(DoorSpecialFile, FailsWithThatFilesMessageWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndRoles, DoorSpecialFile, testing::ValuesIn(special_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         support::case_name);
 
 // /dev/stdin names the door's own standard input: a pipe here whose writer never goes away.
 TEST(DoorSpecialCallerFile, DevStdinOnAnOpenPipeFailsWithinASecond) {
@@ -158,8 +158,6 @@ struct ControlKeyCase {
     KeyWait wait;
     std::string key;
 };
-
-void PrintTo(const ControlKeyCase& value, std::ostream* out) { *out << value.name; }
 
 std::vector<ControlKeyCase> control_key_cases() {
     std::vector<ControlKeyCase> cases;
@@ -206,7 +204,7 @@ TEST_P(DoorControlKey, EndsTheWaitLikeAnyKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeysAndWaits, DoorControlKey, testing::ValuesIn(control_key_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // A line that is gone while the prompt's frames go out
@@ -215,8 +213,6 @@ struct ClosedLine {
     std::string name;
     bool output_pipe;  // standard output a pipe whose reader closes; else the terminal hangs up
 };
-
-void PrintTo(const ClosedLine& value, std::ostream* out) { *out << value.name; }
 
 class DoorClosedLine : public testing::TestWithParam<ClosedLine> {};
 
@@ -270,6 +266,6 @@ TEST_P(DoorClosedLine, EndsWithOneNotBySignal) {
 INSTANTIATE_TEST_SUITE_P(Lines, DoorClosedLine,
                          testing::Values(ClosedLine{"PipeReaderGone", true},
                                          ClosedLine{"TerminalHungUp", false}),
-                         [](const auto& info) { return info.param.name; });
+                         support::case_name);
 
 }  // namespace

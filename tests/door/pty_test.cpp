@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -29,6 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using support::DoorDirectory;
 using support::PtySession;
+using support::PrintTo;
 
 // The prompt's frames as they go out; the opening frame starts it, then 1 to 6 over and over.
 const std::string opening_frame = "\e[0;1;30m[ \e[0;35mh\e[1mi\e[37mt a key \e[30m]\e[13D";
@@ -167,8 +169,6 @@ struct Ending {
     int signal;  // sent while the prompt waits; 0: a key ends it
 };
 
-void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
-
 class TerminalMode : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(TerminalMode, IsTheModeTheDoorStartedWith) {
@@ -199,7 +199,7 @@ TEST_P(TerminalMode, IsTheModeTheDoorStartedWith) {
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalMode,
                          ::testing::Values(Ending{"KeyPressed", 0}, Ending{"Sigterm", SIGTERM},
                                            Ending{"Sighup", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // A dropped line, and the cost of waiting

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -19,6 +20,7 @@
 namespace {
 
 using support::DoorDirectory;
+using support::PrintTo;
 
 // The door runs with TZ=UTC under this frozen clock.
 constexpr const char* frozen_clock = "2026-12-22 13:30:00";
@@ -45,8 +47,6 @@ struct LoggedCase {
     std::string logged;                  // the line's text after "IDENT[PID]: "
     std::string caller_file;             // named in the line when not empty
 };
-
-void PrintTo(const LoggedCase& value, std::ostream* out) { *out << value.label; }
 
 class LogFile : public ::testing::TestWithParam<LoggedCase> {};
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
          "velmora: unknown option --bogus (see velmora --help)\r\n",
          "velmora: unknown option --bogus (see velmora --help)", ""},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 TEST(LogFileGoodRun, WritesNothing) {
     DoorDirectory directory;
@@ -120,8 +120,6 @@ struct UnwritableCase {
     std::string label;
     std::function<std::string(const DoorDirectory&)> make;  // gives the path for --log
 };
-
-void PrintTo(const UnwritableCase& value, std::ostream* out) { *out << value.label; }
 
 class UnwritableLogFile : public ::testing::TestWithParam<UnwritableCase> {};
 
@@ -161,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
          [](const DoorDirectory& place) { return place.file("no such folder/door.log"); }},
         {"EmptyPath", [](const DoorDirectory&) { return std::string(); }},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 }  // namespace

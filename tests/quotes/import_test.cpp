@@ -12,6 +12,7 @@
 #include "common/version.hpp"
 #include "quotes/import.hpp"
 #include "tests/quotes/quotes_run.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
 
@@ -20,6 +21,7 @@ namespace {
 using quotes_test::findings_in;
 using quotes_test::run_quotes;
 using support::DoorDirectory;
+using support::PrintTo;
 
 std::string lines_from(int first, int last, const std::string& stem) {
     std::string lines;
@@ -141,8 +143,6 @@ struct EdgeCase {
     int exit_code;
 };
 
-void PrintTo(const EdgeCase& value, std::ostream* out) { *out << value.name; }
-
 class ImportEdge : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(ImportEdge, WritesAllOrNothing) {
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"import", "input"}, "#\nTwenty percent of nothing !\n#\nEm and en\n",
          "velmora-quotes: kept 2 of 2 entries, dropped 0\n", 0},
     }),
-    [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // The data file from -o
@@ -231,8 +231,6 @@ struct OutputCase {
     std::string err;
     int exit_code;
 };
-
-void PrintTo(const OutputCase& value, std::ostream* out) { *out << value.name; }
 
 class ImportOutput : public ::testing::TestWithParam<OutputCase> {};
 
@@ -276,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"import", "-o", "VELMORA.2", "input", "nowhere"}, true, old_quotes,
          "velmora-quotes: nowhere: No such file or directory\n", 1},
     }),
-    [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Any charset iconv knows, in any blocks
@@ -325,8 +323,6 @@ struct CommandLineCase {
     int exit_code;
 };
 
-void PrintTo(const CommandLineCase& value, std::ostream* out) { *out << value.name; }
-
 class ImportCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(ImportCommandLine, AnswersOnTheRightStream) {
@@ -371,6 +367,6 @@ INSTANTIATE_TEST_SUITE_P(
          "velmora-quotes: iconv knows no charset 'KLINGON' (iconv --list names them)" + try_help,
          2},
     }),
-    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+    support::case_name);
 
 }  // namespace

@@ -29,9 +29,12 @@
 #include <vector>
 
 #include "tests/setup/setup_run.hpp"
+#include "tests/support/cases.hpp"
 
 namespace setup_test {
 namespace {
+
+using support::PrintTo;
 
 constexpr int blue = 4;
 
@@ -49,8 +52,6 @@ struct Save {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const Save& value, std::ostream* out) { *out << value.name; }
-
 const Save saves[] = {
     {"OneValuePerLineNeverToggled", "5\n0\n1\n-1\n2\n0\n3\n", "q", "5 0 1 -1 2 0 3"},
     {"ShortFileSavedWithZeros", "1 1\n", "q", "1 1 0 0 0 0 0"},
@@ -77,7 +78,7 @@ TEST_P(SetupSavedFile, HoldsTheSevenValuesOnOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupSavedFile, testing::ValuesIn(saves),
-                         [](const testing::TestParamInfo<Save>& info) { return info.param.name; });
+                         support::case_name);
 
 TEST(SetupSavedFileMode, KeepsTheOldPermissionBits) {
     support::DoorDirectory directory;
@@ -107,8 +108,6 @@ struct FirstRun {
     std::vector<std::string> data_files;
     int file_count;  // the count setup derives and saves
 };
-
-void PrintTo(const FirstRun& value, std::ostream* out) { *out << value.name; }
 
 const FirstRun first_runs[] = {
     {"EmptyDirectory", {}, 1},
@@ -152,7 +151,7 @@ TEST_P(SetupFirstRun, ShowsTheShippedSettingsAndQuitCreatesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupFirstRun, testing::ValuesIn(first_runs),
-                         [](const testing::TestParamInfo<FirstRun>& info) { return info.param.name; });
+                         support::case_name);
 
 // A file that is there but may not be read is no first run: setup stops, and leaves it alone.
 TEST(SetupUnreadableFile, StopsBeforeDrawingAnything) {
@@ -184,8 +183,6 @@ struct Failure {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const Failure& value, std::ostream* out) { *out << value.name; }
-
 const Failure failures[] = {
     // The directory is writable, so only the file's own permission says no.
     {"ReadOnlyFile",
@@ -248,7 +245,7 @@ TEST_P(SetupFailedSave, LeavesTheOldFileAndNoStrayFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupFailedSave, testing::ValuesIn(failures),
-                         [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // What a save runs, and a signal in the middle of one
@@ -278,8 +275,6 @@ struct SignalMidSave {
     int ends_by_signal;  // the signal that ends setup; 0: an exit status
     int exit_code;
 };
-
-void PrintTo(const SignalMidSave& value, std::ostream* out) { *out << value.name; }
 
 const SignalMidSave signals_mid_save[] = {
     {"HangUp", 0, SIGHUP, -1},
@@ -334,9 +329,7 @@ TEST_P(SetupSignalWhileSaving, LeavesOneWholeFileAndNoStrayFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SetupSignalWhileSaving, testing::ValuesIn(signals_mid_save),
-                         [](const testing::TestParamInfo<SignalMidSave>& info) {
-                             return info.param.name;
-                         });
+                         support::case_name);
 
 // A door may start on another node at any moment while setup saves: every open of VELMORA.INI
 // must find it, whole, with the old settings or the new.

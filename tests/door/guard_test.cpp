@@ -24,6 +24,7 @@
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/text.hpp"
 #include "tests/support/special_file.hpp"
 #include "tests/support/starting_mode.hpp"
 
@@ -33,6 +34,8 @@ using namespace std::chrono_literals;
 using support::DoorDirectory;
 using support::PtySession;
 using support::PrintTo;
+using support::count_of;
+using support::frame_end;
 
 // Every position of this data file selects the quote "A\n".
 const std::string one_quote = "#A\n#A\n";
@@ -61,15 +64,6 @@ void input_held_open() {
     ::dup2(keys[0], STDIN_FILENO);
     ::close(keys[0]);
 }
-
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
-// Every frame of the key prompt ends by moving back over its 13 columns (CUB 13).
-constexpr std::string_view frame_end = "\e[13D";
 
 // ---------------------------------------------------------------------------------------------
 // Files that are not regular files

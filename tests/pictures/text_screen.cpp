@@ -56,7 +56,8 @@ char32_t code_point_of(std::string_view glyph) {
 
 bool is_utf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();)
-        if (text::decode_utf8(bytes.data(), bytes.size(), at) == text::not_a_character) return false;
+        if (text::decode_utf8(bytes.data(), bytes.size(), at) == text::not_a_character)
+            return false;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
 
@@ -79,13 +80,6 @@ const std::string offensive = "Jul qvq gur puvpxra pebff gur ebnq?\n%\nGb trg gb
 const std::string offensive_imported =
     "#\nWhy did the chicken cross the road?\n#\nTo get to the other side.\n";
 
-// A line feed leaves the door as CR LF.
-std::string wire(std::string text) {
-    std::string bytes;
-    for (char byte : text) bytes += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
-    return bytes;
-}
-
 TEST(Import, MakesDataFilesThatPassCheckAndReachTheDoor) {
     DoorDirectory directory;
     directory.write("fortunes", fortunes);
@@ -130,7 +124,7 @@ TEST(Import, MakesDataFilesThatPassCheckAndReachTheDoor) {
     };
     int found = 0;
     for (const std::string& quote : imported)
-        found += shown.output.find("quote for this logon is, \r\n\e[0;36m" + wire(quote)) !=
+        found += shown.output.find("quote for this logon is, \r\n\e[0;36m" + support::crlf(quote)) !=
                  std::string::npos;
     EXPECT_EQ(found, 1) << shown.output;
 }

@@ -168,9 +168,7 @@ constexpr const char* odd_hour_clock = "2026-12-22 13:00:00";
 const std::string greeting = "'s quote for this logon is, ";
 
 support::Result run_door(const DoorDirectory& directory, const std::string& caller_path) {
-    return support::run_piped(
-        support::frozen_door_launch(directory.path(), odd_hour_clock, {caller_path}), {},
-        std::chrono::seconds(10));
+    return support::run_frozen_door(directory.path(), odd_hour_clock, {caller_path});
 }
 
 // The name in the plain display's heading, between its colour and the greeting.

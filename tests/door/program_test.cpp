@@ -283,9 +283,8 @@ struct DoorRun {
 
 support::Result run_door(const DoorDirectory& directory, std::time_t second,
                          const DoorRun& run = {}) {
-    return support::run_piped(
-        support::frozen_door_launch(directory.path(), frozen(second), run.arguments, run.in_child),
-        run.input, std::chrono::seconds(10));
+    return support::run_frozen_door(directory.path(), frozen(second), run.arguments, run.input,
+                                    run.in_child);
 }
 
 // A door directory with settings, one data file and a caller file.

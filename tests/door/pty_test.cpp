@@ -40,7 +40,7 @@ using support::PrintTo;
 constexpr std::string_view prompt_text = "[ hit a key ]";
 constexpr int letter_offsets[] = {2, 3, 4, 6, 8, 9, 10};  // h, i, t, a, k, e, y
 constexpr int letters = sizeof letter_offsets / sizeof letter_offsets[0];
-constexpr int black = 0, magenta = 5, white = 7;
+using namespace support::colours;
 
 // What clears the prompt's row once a key is waiting.
 const std::string erase = "  " + std::string(21, '\b') + std::string(11, ' ') + "\e[44D\e[K\e[0m";

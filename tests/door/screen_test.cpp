@@ -30,8 +30,7 @@ using support::PrintTo;
 // ---------------------------------------------------------------------------------------------
 // Looks and glyphs
 
-constexpr int black = 0, red = 1, green = 2, yellow = 3, blue = 4, magenta = 5, cyan = 6,
-              white = 7;
+using namespace support::colours;
 // A part of a look that a check leaves alone (the foreground of a blank, say).
 constexpr int any = -1;
 
@@ -184,8 +183,7 @@ void set_up(const DoorDirectory& directory, const std::string& ini, const std::s
 
 // Runs the door and hands back what it sent, once it ended well.
 std::string door_output(const DoorDirectory& directory, const std::string& frozen_clock) {
-    const support::Result result = support::run_piped(
-        support::frozen_door_launch(directory.path(), frozen_clock), {}, std::chrono::seconds(10));
+    const support::Result result = support::run_frozen_door(directory.path(), frozen_clock);
     EXPECT_EQ(result.finish.exit_code, 0);
     EXPECT_EQ(result.finish.signal, 0);
     return result.output;

@@ -37,9 +37,8 @@ struct Utf8Case {
 };
 
 std::string door_output(const DoorDirectory& directory, std::vector<std::string> arguments) {
-    const support::Result result = support::run_piped(
-        support::frozen_door_launch(directory.path(), "2026-12-22 13:30:00", std::move(arguments)),
-        {}, std::chrono::seconds(10));
+    const support::Result result =
+        support::run_frozen_door(directory.path(), "2026-12-22 13:30:00", std::move(arguments));
     EXPECT_EQ(result.finish.exit_code, 0);
     EXPECT_EQ(result.finish.signal, 0);
     return result.output;

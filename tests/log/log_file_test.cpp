@@ -27,9 +27,7 @@ constexpr const char* frozen_clock = "2026-12-22 13:30:00";
 constexpr const char* stamp = "2026-12-22T13:30:00+0000";
 
 support::Result run_door(const DoorDirectory& directory, std::vector<std::string> arguments) {
-    return support::run_piped(
-        support::frozen_door_launch(directory.path(), frozen_clock, std::move(arguments)), {},
-        std::chrono::seconds(10));
+    return support::run_frozen_door(directory.path(), frozen_clock, std::move(arguments));
 }
 
 // A door directory in which the door shows a quote.

@@ -14,7 +14,7 @@ namespace {
 
 using support::PrintTo;
 
-constexpr int black = 0, green = 2, blue = 4, white = 7;
+using namespace support::colours;
 
 std::string padded(std::string_view text, std::size_t width) {
     std::string cells(text);

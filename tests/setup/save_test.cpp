@@ -36,7 +36,7 @@ namespace {
 
 using support::PrintTo;
 
-constexpr int blue = 4;
+using support::colours::blue;
 
 std::string padded(std::string_view text) {
     std::string cells(text);

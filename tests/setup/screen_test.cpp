@@ -94,7 +94,7 @@ struct Region {
 
 // Failure messages name the case rather than dump its bytes.
 constexpr int any = -1;
-constexpr int black = 0, red = 1, green = 2, yellow = 3, blue = 4, magenta = 5, cyan = 6;
+using namespace support::colours;
 
 const std::string table_top = "┌" + run(4, "─") + "┬" + run(51, "─") + "┬" + run(7, "─") + "┐";
 const std::string table_bottom = "└" + run(4, "─") + "┴" + run(51, "─") + "┴" + run(7, "─") + "┘";

@@ -19,11 +19,13 @@ build=${VELMORA_BUILD_DIR:-}
 if [ -z "$build" ]; then
     build="$root/build-pictures"
     (cd "$root" && cmake --preset pictures >/dev/null &&
-        cmake --build --preset pictures -j"$(nproc)" --target velmora setup text_screen >/dev/null)
+        cmake --build --preset pictures -j"$(nproc)" --target velmora setup text_screen \
+            frozen_clock >/dev/null)
 fi
 door="$build/door/velmora"
 setup="$build/setup/setup"
 text_screen="$build/tests/pictures/text_screen"
+frozen_clock="$build/tests/support/frozen_clock"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,11 +38,12 @@ export TZ=UTC LC_ALL=C FAKETIME_DONT_FAKE_MONOTONIC=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 # Runs a program of the door directory with the clock frozen at TIME, away from any controlling
-# terminal so that no Scroll Lock light changes a text.
+# terminal so that no Scroll Lock light changes a text. (faketime(1) would leave its files in
+# /dev/shm when killed, and refuses to start where a killed one left them.)
 frozen() {
     local time=$1
     shift
-    (cd "$work" && setsid -w faketime -f "$time" "$@")
+    (cd "$work" && "$frozen_clock" "$time" "$@")
 }
 
 # Sets the seven numbers of VELMORA.INI.

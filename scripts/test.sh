@@ -3,6 +3,24 @@
 # UndefinedBehaviorSanitizer (warnings as errors), runs every test (the Debian package and the
 # release archive among them), then each fuzz target for a few seconds.
 set -euo pipefail
+
+usage() {
+    cat <<'EOF'
+Usage: bash scripts/test.sh [--help]
+
+Installs what the tests need (Debian packages, with sudo when not root), builds everything in
+build-test/ with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors, runs
+every test, then each fuzz target for 5 seconds. Exits 0 when all of it passed.
+
+For one test, a quicker build or the fuzzers alone, see CONTRIBUTING.md.
+EOF
+}
+case ${1-} in
+'') ;;
+-h | --help) usage; exit 0 ;;
+*) echo "test.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
+esac
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 

@@ -12,6 +12,7 @@
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
 #include "text/decimal.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace cp437::literals;
+using support::PrintTo;
 
 // Points a standard descriptor at a pipe for the length of a test.
 class RedirectedDescriptor {
@@ -117,8 +119,6 @@ struct ReadCase {
     std::string text;
     int converted;
     DisplayOptions options;
-    // The test log names a case instead of dumping its bytes.
-    friend void PrintTo(const ReadCase& read_case, std::ostream* out) { *out << read_case.name; }
 };
 
 class ReadOptions : public testing::TestWithParam<ReadCase> {};
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"CtrlZEndsTheFile", "1 1\x1a 1 1", 2, {1, 1, 0, 0, 0, 0, 0}},
         {"OutOfRangeHeldAtTheEnds", "99999 -99999 32767 -32768", 4, {32767, -32768, 32767, -32768, 0, 0, 0}},
     }),
-    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+    support::case_name);
 
 TEST(WriteOptions, SevenValuesSingleBlanksNoLineEnd) {
     EXPECT_EQ(SettingsText({1, 1, 0, 1, 0, 1, 3}).view(), "1 1 0 1 0 1 3");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using support::DoorDirectory;
 using Lines = std::vector<std::string>;
+using support::PrintTo;
 
 // DOS text, as boards write drop files: every line ended by CR LF.
 std::string dos_text(const Lines& lines) {
@@ -166,9 +168,7 @@ constexpr const char* odd_hour_clock = "2026-12-22 13:00:00";
 const std::string greeting = "'s quote for this logon is, ";
 
 support::Result run_door(const DoorDirectory& directory, const std::string& caller_path) {
-    return support::run_piped(
-        support::frozen_door_launch(directory.path(), odd_hour_clock, {caller_path}), {},
-        std::chrono::seconds(10));
+    return support::run_frozen_door(directory.path(), odd_hour_clock, {caller_path});
 }
 
 // The name in the plain display's heading, between its colour and the greeting.
@@ -199,7 +199,7 @@ TEST_P(DropFile, GreetsTheCallerByTheFormatsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, DropFile, ::testing::ValuesIn(every_case()),
-                         [](const auto& info) { return info.param.label; });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Names are shown, never obeyed
@@ -213,8 +213,6 @@ struct ControlCase {
     std::string shown;    // capitalised
     bool short_name;
 };
-
-void PrintTo(const ControlCase& value, std::ostream* out) { *out << value.label; }
 
 class NameControls : public ::testing::TestWithParam<ControlCase> {};
 
@@ -259,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ControlsOutsideTheCut", std::string(20, '\e') + "A" + std::string(48, 'b') + "cut",
          "A" + std::string(48, 'b') + "cut", "A" + std::string(48, 'b'), false},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // A drop file that is not there fails as any caller file does, naming the path given.
 TEST(DropFileMissing, NamesThePathAndExitsWithOne) {

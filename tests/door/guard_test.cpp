@@ -20,9 +20,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/text.hpp"
 #include "tests/support/special_file.hpp"
 #include "tests/support/starting_mode.hpp"
 
@@ -31,6 +33,9 @@ namespace {
 using namespace std::chrono_literals;
 using support::DoorDirectory;
 using support::PtySession;
+using support::PrintTo;
+using support::count_of;
+using support::frame_end;
 
 // Every position of this data file selects the quote "A\n".
 const std::string one_quote = "#A\n#A\n";
@@ -60,15 +65,6 @@ void input_held_open() {
     ::close(keys[0]);
 }
 
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
-// Every frame of the key prompt ends by moving back over its 13 columns (CUB 13).
-constexpr std::string_view frame_end = "\e[13D";
-
 // ---------------------------------------------------------------------------------------------
 // Files that are not regular files
 
@@ -90,8 +86,6 @@ struct SpecialCase {
     support::SpecialFile kind;
     FileRole role;
 };
-
-void PrintTo(const SpecialCase& value, std::ostream* out) { *out << value.name; }
 
 std::vector<SpecialCase> special_cases() {
     std::vector<SpecialCase> cases;
@@ -118,7 +112,7 @@ TEST_P(DoorSpecialFile, FailsWithThatFilesMessageWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndRoles, DoorSpecialFile, testing::ValuesIn(special_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         support::case_name);
 
 // /dev/stdin names the door's own standard input: a pipe here whose writer never goes away.
 TEST(DoorSpecialCallerFile, DevStdinOnAnOpenPipeFailsWithinASecond) {
@@ -158,8 +152,6 @@ struct ControlKeyCase {
     KeyWait wait;
     std::string key;
 };
-
-void PrintTo(const ControlKeyCase& value, std::ostream* out) { *out << value.name; }
 
 std::vector<ControlKeyCase> control_key_cases() {
     std::vector<ControlKeyCase> cases;
@@ -206,7 +198,7 @@ TEST_P(DoorControlKey, EndsTheWaitLikeAnyKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeysAndWaits, DoorControlKey, testing::ValuesIn(control_key_cases()),
-                         [](const auto& info) { return info.param.name; });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // A line that is gone while the prompt's frames go out
@@ -215,8 +207,6 @@ struct ClosedLine {
     std::string name;
     bool output_pipe;  // standard output a pipe whose reader closes; else the terminal hangs up
 };
-
-void PrintTo(const ClosedLine& value, std::ostream* out) { *out << value.name; }
 
 class DoorClosedLine : public testing::TestWithParam<ClosedLine> {};
 
@@ -270,6 +260,6 @@ TEST_P(DoorClosedLine, EndsWithOneNotBySignal) {
 INSTANTIATE_TEST_SUITE_P(Lines, DoorClosedLine,
                          testing::Values(ClosedLine{"PipeReaderGone", true},
                                          ClosedLine{"TerminalHungUp", false}),
-                         [](const auto& info) { return info.param.name; });
+                         support::case_name);
 
 }  // namespace

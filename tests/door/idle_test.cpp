@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -27,6 +28,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using support::DoorDirectory;
 using support::PtySession;
+using support::PrintTo;
 
 // What clears the key prompt's row.
 const std::string erase = "  " + std::string(21, '\b') + std::string(11, ' ') + "\e[44D\e[K\e[0m";
@@ -36,8 +38,6 @@ struct IdleCase {
     std::string ini;  // fancy pause_after time_date clear_before pause_before color_shift count
     int waits;        // how many waits for a key the display has
 };
-
-void PrintTo(const IdleCase& value, std::ostream* out) { *out << value.label; }
 
 class DoorIdle : public ::testing::TestWithParam<IdleCase> {};
 
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"FancyKeyPrompt", "1 1 0 0 0 0 1", 1},
         {"FancyBothWaits", "1 1 0 0 1 0 1", 2},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // The wait for the line's reader at the end

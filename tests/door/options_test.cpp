@@ -16,6 +16,7 @@
 #include "door/key_wait.hpp"
 #include "door/options.hpp"
 #include "platform/console.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -23,6 +24,7 @@
 namespace {
 
 using support::DoorDirectory;
+using support::PrintTo;
 
 // ---------------------------------------------------------------------------------------------
 // The parser itself
@@ -53,8 +55,6 @@ struct ParseCase {
     std::string caller_file;
 };
 
-void PrintTo(const ParseCase& value, std::ostream* out) { *out << value.label; }
-
 class DoorOptionTable : public DoorOptionParsing,
                         public ::testing::WithParamInterface<ParseCase> {};
 
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
          "DOOR32.SYS"},
         {"LogAsNextWord", {"--log", "door.log", "DOOR32.SYS"}, false, 300, "DOOR32.SYS"},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // The default must hold without any option, and must not be tested by waiting 300 s.
 TEST_F(DoorOptionParsing, WithoutIdleTheWaitEndsFiveMinutesAhead) {
@@ -135,8 +135,6 @@ struct UsageCase {
     std::string problem;  // what the first line names after "velmora: "
 };
 
-void PrintTo(const UsageCase& value, std::ostream* out) { *out << value.label; }
-
 class DoorUsageError : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(DoorUsageError, NamesTheProblemThenPointsToHelpWithExitCodeOne) {
@@ -182,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"OnlyOptions", {"--utf8", "--idle=5"}, "no caller file given"},
         {"OnlyDoubleDash", {"--"}, "no caller file given"},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // Lines that run the door as "velmora REFERENCE.TXT" does, the caller file under another name.
 struct RunCase {
@@ -190,8 +188,6 @@ struct RunCase {
     std::string caller_file_name;
     std::vector<std::string> arguments;
 };
-
-void PrintTo(const RunCase& value, std::ostream* out) { *out << value.label; }
 
 class DoorCommandLine : public ::testing::TestWithParam<RunCase> {};
 
@@ -223,15 +219,13 @@ INSTANTIATE_TEST_SUITE_P(
         {"IdleZeroOnAPipe", "CALLER.TXT", {"--idle=0", "CALLER.TXT"}},
         {"IdleAsNextWord", "CALLER.TXT", {"--idle", "7", "CALLER.TXT"}},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // Help and version need nothing in the door directory: a sysop tries them anywhere.
 struct HelpCase {
     std::string label;
     std::vector<std::string> arguments;
 };
-
-void PrintTo(const HelpCase& value, std::ostream* out) { *out << value.label; }
 
 class DoorHelp : public ::testing::TestWithParam<HelpCase> {};
 
@@ -271,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"BeforeTheCallerFile", {"-h", "CALLER.TXT"}},
         {"AfterOtherOptions", {"--utf8", "--idle=5", "-h", "CALLER.TXT"}},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 TEST(DoorVersion, IsOneLineWithTheBuildsVersion) {
     const DoorDirectory empty;

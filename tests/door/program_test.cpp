@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -22,6 +23,7 @@
 namespace {
 
 using support::DoorDirectory;
+using support::PrintTo;
 
 // ---------------------------------------------------------------------------------------------
 // Expected bytes
@@ -281,9 +283,8 @@ struct DoorRun {
 
 support::Result run_door(const DoorDirectory& directory, std::time_t second,
                          const DoorRun& run = {}) {
-    return support::run_piped(
-        support::frozen_door_launch(directory.path(), frozen(second), run.arguments, run.in_child),
-        run.input, std::chrono::seconds(10));
+    return support::run_frozen_door(directory.path(), frozen(second), run.arguments, run.input,
+                                    run.in_child);
 }
 
 // A door directory with settings, one data file and a caller file.
@@ -314,8 +315,6 @@ struct BannerCase {
     bool clear_before;
 };
 
-void PrintTo(const BannerCase& value, std::ostream* out) { *out << value.label; }
-
 class PlainBanner : public ::testing::TestWithParam<BannerCase> {};
 
 TEST_P(PlainBanner, SendsBannerHeadingAndQuote) {
@@ -343,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ClearedBeforeBanner", 2, 13, true},
         {"ClearedEvenHour", 5, 22, true},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Plain display: colour shifting, time and date, key prompt
@@ -356,8 +355,6 @@ struct PlainCase {
     std::string input;
     std::string quote_bytes;  // the quote "Hi 5.\n" as it goes out
 };
-
-void PrintTo(const PlainCase& value, std::ostream* out) { *out << value.label; }
 
 class PlainExtras : public ::testing::TestWithParam<PlainCase> {};
 
@@ -395,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
          {.pause_after = 1, .time_date = 1, .clear_before = 1, .pause_before = 1, .color_shift = 1},
          "1\nALEXANDER\n", "Alexander", "k", scheme4_quote},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Fancy display
@@ -409,8 +406,6 @@ struct FancyCase {
     std::string input;
     std::string quote_bytes;
 };
-
-void PrintTo(const FancyCase& value, std::ostream* out) { *out << value.label; }
 
 class FancyDisplay : public ::testing::TestWithParam<FancyCase> {};
 
@@ -455,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
          three_line_quotes, 3, 23, "kk", " \n\e[0;31mF\e[1mi\e[1mr\e[1ms\e[1mt \n"
                                          "\e[0;31mS\e[1me\e[1mc\e[1mo\e[1mn\e[1md \n"},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Colour shifting keeps every letter
@@ -477,8 +472,6 @@ struct LettersCase {
     std::string name;
     std::string quote_bytes;
 };
-
-void PrintTo(const LettersCase& value, std::ostream* out) { *out << value.label; }
 
 class ShiftedLetters : public ::testing::TestWithParam<LettersCase> {};
 
@@ -509,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"FancyLongName", {.fancy = 1, .color_shift = 1}, "1\nALEXANDER\n", "Alexander",
          letters_scheme4},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // The pause before the quote takes exactly one key; the prompt after it only looks. Standard
 // input is a file here, so its offset tells how much the door read.
@@ -549,8 +542,6 @@ struct FailureCase {
     std::vector<std::string> arguments;
     std::string message;  // after the line feed, if any, that came first
 };
-
-void PrintTo(const FailureCase& value, std::ostream* out) { *out << value.label; }
 
 class DoorFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -631,7 +622,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"DataFileNoMark", with("0 0 0 0 0 0 1", data_file("no marks at all\n")),
          caller_argument, "\n\aVelmora v4.0: No quote between two # marks in VELMORA.0.\n"},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // Without a caller file there is nothing to read: one line names the problem, one the help.
 TEST(DoorFailureNoArgument, SaysWhatIsMissingAndExitsWithOne) {
@@ -653,8 +644,6 @@ struct CallerCase {
     std::string caller_file;
     std::string name;
 };
-
-void PrintTo(const CallerCase& value, std::ostream* out) { *out << value.label; }
 
 class CallerFile : public ::testing::TestWithParam<CallerCase> {};
 
@@ -684,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"CtrlZInFirstLine", "1\x1A\nbob\n", ""},
         {"HighBytesKept", "1\nj\x8E" "RG\n", "J\x8E" "rg"},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // VELMORA.INI as the door reads it

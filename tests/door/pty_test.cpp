@@ -18,70 +18,93 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/starting_mode.hpp"
 #include "tests/support/screen.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using support::DoorDirectory;
 using support::PtySession;
+using support::PrintTo;
 
-// The prompt's frames as they go out; the opening frame starts it, then 1 to 6 over and over.
-const std::string opening_frame = "\e[0;1;30m[ \e[0;35mh\e[1mi\e[37mt a key \e[30m]\e[13D";
-const std::string frames[] = {
-    "\e[30m[ \e[37mh\e[0;35mi\e[1mt \e[37ma key \e[30m]\e[13D",
-    "\e[30m[ \e[37mhi\e[0;35mt \e[1ma \e[37mkey \e[30m]\e[13D",
-    "\e[30m[ \e[37mhit \e[0;35ma \e[1mk\e[37mey \e[30m]\e[13D",
-    "\e[30m[ \e[37mhit a \e[0;35mk\e[1me\e[37my \e[30m]\e[13D",
-    "\e[30m[ \e[37mhit a k\e[0;35me\e[1my \e[30m]\e[13D",
-    "\e[30m[ \e[35mh\e[37mit a ke\e[0;35my \e[1;30m]\e[13D",
-};
+// The prompt as the caller sees it after each frame: "[ hit a key ]" in 13 columns, the brackets
+// bold black, one letter normal magenta and the letter after it bright magenta, the others bright
+// white. The opening frame lights h and i; each frame after it moves the highlight one letter to
+// the right, from y round to h, and then on from i again.
+constexpr std::string_view prompt_text = "[ hit a key ]";
+constexpr int letter_offsets[] = {2, 3, 4, 6, 8, 9, 10};  // h, i, t, a, k, e, y
+constexpr int letters = sizeof letter_offsets / sizeof letter_offsets[0];
+using namespace support::colours;
+
 // What clears the prompt's row once a key is waiting.
 const std::string erase = "  " + std::string(21, '\b') + std::string(11, ' ') + "\e[44D\e[K\e[0m";
 
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-    return count;
+// The letter (0 for h to 6 for y) the prompt shows in normal magenta, the cursor back on its
+// first column as every frame leaves it; -1 and what is wrong otherwise.
+int highlight_shown(const support::Screen& screen, std::string& fault) {
+    const auto [column, row] = screen.cursor();
+    const std::string shown = screen.text(row, column, column + 12);
+    if (shown != prompt_text) {
+        fault = "the prompt shows \"" + shown + "\"";
+        return -1;
+    }
+    for (int offset : {0, 12}) {
+        const support::Cell bracket = screen.cell(column + offset, row);
+        if (bracket.foreground != black || !bracket.bold) fault = "a bracket is not bold black";
+    }
+    int normal = -1, bright = -1;
+    for (int letter = 0; letter < letters; ++letter) {
+        const support::Cell cell = screen.cell(column + letter_offsets[letter], row);
+        if (cell.foreground == magenta && !cell.bold && normal < 0)
+            normal = letter;
+        else if (cell.foreground == magenta && cell.bold && bright < 0)
+            bright = letter;
+        else if (cell.foreground != white || !cell.bold)
+            fault = "letter " + std::to_string(letter + 1) + " is neither white nor lit";
+    }
+    if (normal < 0 || bright != (normal + 1) % letters)
+        fault = "no normal magenta letter before a bright one";
+    return fault.empty() ? normal : -1;
 }
 
-// The frames, by number, that follow the opening frame back to back, and what comes after them.
-struct FrameRun {
-    std::vector<int> numbers;
-    std::string after;
-};
-
-FrameRun frames_after_opening(const std::string& output) {
-    FrameRun run;
-    std::size_t at = output.find(opening_frame);
-    if (at == output.npos) return run;
-    at += opening_frame.size();
-    for (bool more = true; more;) {
-        more = false;
-        for (int number = 1; number <= 6; ++number) {
-            const std::string& frame = frames[number - 1];
-            if (output.compare(at, frame.size(), frame) == 0) {
-                run.numbers.push_back(number);
-                at += frame.size();
-                more = true;
-                break;
-            }
+// The highlight after each whole frame of the output, in order, the opening frame's first; a
+// frame that does not show the prompt as it should stops the list and says why in fault.
+std::vector<int> highlights_in(const std::string& output, std::string& fault) {
+    support::Screen screen;
+    std::vector<int> highlights;
+    for (std::size_t from = 0, end; (end = output.find(support::frame_end, from)) != output.npos;) {
+        end += support::frame_end.size();
+        screen.feed(std::string_view(output).substr(from, end - from));
+        from = end;
+        const int highlight = highlight_shown(screen, fault);
+        if (highlight < 0) {
+            fault = "after frame " + std::to_string(highlights.size()) + ": " + fault + "\n" +
+                    screen.dump();
+            break;
         }
+        highlights.push_back(highlight);
     }
-    run.after = output.substr(at);
-    return run;
+    return highlights;
+}
+
+// What the door sent after the prompt's last frame.
+std::string after_frames(const std::string& output) {
+    const std::size_t last = output.rfind(support::frame_end);
+    return last == output.npos ? output : output.substr(last + support::frame_end.size());
 }
 
 // A key that was waiting when the prompt began: the opening frame, then at once the erase.
 void expect_only_opening_frame(const std::string& output) {
-    EXPECT_EQ(count_of(output, opening_frame), 1u) << output;
-    const FrameRun run = frames_after_opening(output);
-    EXPECT_TRUE(run.numbers.empty()) << run.numbers.size() << " frames shown";
-    EXPECT_TRUE(run.after.starts_with(erase)) << "after the opening frame: " << run.after;
+    std::string fault;
+    EXPECT_EQ(highlights_in(output, fault), std::vector<int>{0}) << fault;
+    EXPECT_TRUE(after_frames(output).starts_with(erase)) << "after the opening frame: "
+                                                         << after_frames(output);
 }
 
 // Settings in file order: fancy pause_after time_date clear_before pause_before color_shift
@@ -99,7 +122,8 @@ support::Launch door_launch(const DoorDirectory& directory, std::function<void()
 
 // The prompt has passed its first key test, so the terminal is in key mode.
 bool prompt_waiting(PtySession& session) {
-    return session.read_until_text(frames[0]);
+    return session.read_until(
+        [](const std::string& seen) { return support::count_of(seen, support::frame_end) >= 2; });
 }
 
 std::string last_sequence(const std::string& output) {
@@ -116,7 +140,7 @@ TEST(KeyPrompt, CyclesFramesUntilAKeyAndLeavesTheKeyAndAnEmptyRow) {
     PtySession session(door_launch(directory));
     // Eight frames after the opening one: frame 2 for the second time.
     ASSERT_TRUE(session.read_until([](const std::string& seen) {
-        return count_of(seen, frames[1]) >= 2;
+        return support::count_of(seen, support::frame_end) >= 9;
     })) << session.output();
     session.send("k");
     const std::optional<support::Finish> finish = session.wait();
@@ -125,12 +149,16 @@ TEST(KeyPrompt, CyclesFramesUntilAKeyAndLeavesTheKeyAndAnEmptyRow) {
     EXPECT_EQ(finish->signal, 0);
 
     const std::string& output = session.output();
-    EXPECT_EQ(count_of(output, opening_frame), 1u);
-    const FrameRun run = frames_after_opening(output);
-    ASSERT_GE(run.numbers.size(), 8u);
-    for (std::size_t index = 0; index < run.numbers.size(); ++index)
-        EXPECT_EQ(run.numbers[index], static_cast<int>(index % 6) + 1) << "frame " << index;
-    EXPECT_TRUE(run.after.starts_with(erase)) << "after the last frame: " << run.after;
+    std::string fault;
+    const std::vector<int> highlights = highlights_in(output, fault);
+    EXPECT_TRUE(fault.empty()) << fault;
+    ASSERT_GE(highlights.size(), 9u);
+    // The opening frame once, then frames 1 to 6 over and over: i to y lit, never h again.
+    for (std::size_t index = 0; index < highlights.size(); ++index)
+        EXPECT_EQ(highlights[index], index == 0 ? 0 : static_cast<int>((index - 1) % 6) + 1)
+            << "frame " << index;
+    EXPECT_TRUE(after_frames(output).starts_with(erase)) << "after the last frame: "
+                                                         << after_frames(output);
 
     // The key was only looked at.
     EXPECT_EQ(support::waiting_input(session.slave()), "k");
@@ -167,8 +195,6 @@ struct Ending {
     int signal;  // sent while the prompt waits; 0: a key ends it
 };
 
-void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
-
 class TerminalMode : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(TerminalMode, IsTheModeTheDoorStartedWith) {
@@ -199,7 +225,7 @@ TEST_P(TerminalMode, IsTheModeTheDoorStartedWith) {
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalMode,
                          ::testing::Values(Ending{"KeyPressed", 0}, Ending{"Sigterm", SIGTERM},
                                            Ending{"Sighup", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // A dropped line, and the cost of waiting

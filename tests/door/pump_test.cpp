@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -32,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using support::DoorDirectory;
+using support::PrintTo;
 
 // ---------------------------------------------------------------------------------------------
 // A board's pump
@@ -52,7 +54,7 @@ constexpr std::chrono::milliseconds pump_period = 50ms;
 // ended, and once it has, it reads nothing more. Sends keys once `after` has come by.
 PumpRun run_under_pump(const support::Launch& launch, Pump pump, std::string_view after = {},
                        std::string_view keys = {}) {
-    const std::vector<std::string> environment = support::launch_environment(launch);
+    const support::LaunchEnvironment environment(launch);
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -141,8 +143,6 @@ struct PumpCase {
     std::string key;  // sent at the key prompt's first frame; empty: none
 };
 
-void PrintTo(const PumpCase& value, std::ostream* out) { *out << value.label; }
-
 // Settings in file order: fancy pause_after time_date clear_before pause_before color_shift
 // file_count. Every position of the data file gives the quote "A\n".
 std::function<void(const DoorDirectory&)> door_with(std::string ini) {
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The prompt's erase is what the caller must see last.
         {"EndAfterKey", door_with("0 1 0 0 0 0 1"), 0, "k"},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // A pump that never reads: the door's wait for it has a bound, well under a second beyond the
 // door's own work, which the same run on a pipe shows.
@@ -213,8 +213,6 @@ struct InheritedCase {
     int signal;
     bool blocked;  // held back by the board rather than ignored
 };
-
-void PrintTo(const InheritedCase& value, std::ostream* out) { *out << value.label; }
 
 class InheritedHangUp : public ::testing::TestWithParam<InheritedCase> {};
 
@@ -250,6 +248,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"SigtermIgnored", SIGTERM, false},
         {"SighupBlocked", SIGHUP, true},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 }  // namespace

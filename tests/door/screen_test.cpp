@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/screen_layout.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -24,12 +25,12 @@
 namespace {
 
 using support::DoorDirectory;
+using support::PrintTo;
 
 // ---------------------------------------------------------------------------------------------
 // Looks and glyphs
 
-constexpr int black = 0, red = 1, green = 2, yellow = 3, blue = 4, magenta = 5, cyan = 6,
-              white = 7;
+using namespace support::colours;
 // A part of a look that a check leaves alone (the foreground of a blank, say).
 constexpr int any = -1;
 
@@ -182,8 +183,7 @@ void set_up(const DoorDirectory& directory, const std::string& ini, const std::s
 
 // Runs the door and hands back what it sent, once it ended well.
 std::string door_output(const DoorDirectory& directory, const std::string& frozen_clock) {
-    const support::Result result = support::run_piped(
-        support::frozen_door_launch(directory.path(), frozen_clock), {}, std::chrono::seconds(10));
+    const support::Result result = support::run_frozen_door(directory.path(), frozen_clock);
     EXPECT_EQ(result.finish.exit_code, 0);
     EXPECT_EQ(result.finish.signal, 0);
     return result.output;
@@ -206,8 +206,6 @@ struct FancyCase {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const FancyCase& value, std::ostream* out) { *out << value.label; }
-
 class FancyScreen : public ::testing::TestWithParam<FancyCase> {};
 
 TEST_P(FancyScreen, ShowsBoxesHeadingAndQuoteInPlace) {
@@ -311,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyNameFullStopAtColumn30", three_lines, 3, three_line_rows, "", "",
          "2026-12-22 13:07:42", yellow, false, "", ""},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Fancy display: how many line feeds fit the screen
@@ -324,8 +322,6 @@ struct FitCase {
     bool pause_after;
     int beyond;  // line feeds past the most that fit
 };
-
-void PrintTo(const FitCase& value, std::ostream* out) { *out << value.label; }
 
 class FancyFit : public ::testing::TestWithParam<FitCase> {};
 
@@ -381,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"WithPanelAndPromptFits", true, true, 0},
         {"WithPanelAndPromptOneMoreScrolls", true, true, 1},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Plain display: the banners
@@ -400,8 +396,6 @@ struct BannerCase {
     std::vector<int> widths;  // one per row drawn
     std::vector<Piece> pieces;
 };
-
-void PrintTo(const BannerCase& value, std::ostream* out) { *out << value.label; }
 
 class PlainBanner : public ::testing::TestWithParam<BannerCase> {};
 
@@ -524,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Index4", 4, {80, 80}, banner4_pieces},
         {"Index5SameAs4", 5, {80, 80}, banner4_pieces},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Plain display: the time and date frame

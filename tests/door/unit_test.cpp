@@ -63,15 +63,6 @@ TEST(CapitalizeName, RewritesEachWordAndMcNames) {
 // ---------------------------------------------------------------------------------------------
 // generator
 
-// The arithmetic the door must reproduce, written out here so the tests don't lean on it.
-struct ReferenceGenerator {
-    std::uint32_t state;
-    int next() {
-        state = state * 22695477u + 1u;
-        return static_cast<int>((state >> 16) & 0x7FFF);
-    }
-};
-
 TEST(Generator, SeededWithOneGivesTheKnownDraws) {
     generator::srand(1);
     const int expected[] = {346, 130, 10982, 1090, 11656};
@@ -86,19 +77,34 @@ TEST(Generator, ReseedingRestartsTheSequence) {
     EXPECT_EQ(generator::rand(), 130);
 }
 
-TEST(Generator, FollowsTheArithmeticOverTheWholeSeedRange) {
-    // 0xFFFF would turn into a different state if the seed were widened with its sign.
-    for (const std::uint16_t seed : {std::uint16_t{0}, std::uint16_t{0x7FFF}, std::uint16_t{0x8000},
-                                     std::uint16_t{0xFFFF}}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        ReferenceGenerator reference{seed};
-        generator::srand(seed);
-        for (int draw = 0; draw < 2000; ++draw) {
-            const int got = generator::rand();
-            ASSERT_EQ(got, reference.next()) << "draw " << draw;
-            ASSERT_GE(got, 0);
-            ASSERT_LE(got, 32767);
+// Known draws across the seed range, worked out from the arithmetic (state × 22695477 + 1 modulo
+// 2^32, bits 16 to 30): the first three and the 2000th. 0xFFFF would give 32421 first if the
+// seed were widened with its sign.
+struct KnownDraws {
+    std::uint16_t seed;
+    int first[3];
+    int two_thousandth;
+};
+
+TEST(Generator, GivesTheKnownDrawsOverTheWholeSeedRange) {
+    const KnownDraws known[] = {
+        {0, {0, 346, 130}, 20355},
+        {1, {346, 130, 10982}, 11970},
+        {0x7FFF, {9664, 11694, 17893}, 10788},
+        {0x8000, {10010, 11478, 28745}, 2403},
+        {0xFFFF, {19674, 22826, 13739}, 25604},
+    };
+    for (const KnownDraws& row : known) {
+        SCOPED_TRACE("seed " + std::to_string(row.seed));
+        generator::srand(row.seed);
+        for (int expected : row.first) EXPECT_EQ(generator::rand(), expected);
+        int got = 0;
+        for (int draw = 4; draw <= 2000; ++draw) {
+            got = generator::rand();
+            ASSERT_GE(got, 0) << "draw " << draw;
+            ASSERT_LE(got, 32767) << "draw " << draw;
         }
+        EXPECT_EQ(got, row.two_thousandth);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -16,6 +17,7 @@
 namespace {
 
 using support::DoorDirectory;
+using support::PrintTo;
 
 // Every byte from 0x80 up, 32 to a line; the line ends must stay CR LF.
 std::string high_bytes_text() {
@@ -34,12 +36,9 @@ struct Utf8Case {
     std::string caller_line;
 };
 
-void PrintTo(const Utf8Case& value, std::ostream* out) { *out << value.label; }
-
 std::string door_output(const DoorDirectory& directory, std::vector<std::string> arguments) {
-    const support::Result result = support::run_piped(
-        support::frozen_door_launch(directory.path(), "2026-12-22 13:30:00", std::move(arguments)),
-        {}, std::chrono::seconds(10));
+    const support::Result result =
+        support::run_frozen_door(directory.path(), "2026-12-22 13:30:00", std::move(arguments));
     EXPECT_EQ(result.finish.exit_code, 0);
     EXPECT_EQ(result.finish.signal, 0);
     return result.output;
@@ -110,6 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"FancyShiftedHighBytes", "1 0 1 0 0 1 1", "Caf\x82 \x81" "ber Stra\xE1" "e \xC4\xCD\n",
          "j\x8E" "RG"},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 }  // namespace

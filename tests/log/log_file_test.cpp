@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -19,15 +20,14 @@
 namespace {
 
 using support::DoorDirectory;
+using support::PrintTo;
 
 // The door runs with TZ=UTC under this frozen clock.
 constexpr const char* frozen_clock = "2026-12-22 13:30:00";
 constexpr const char* stamp = "2026-12-22T13:30:00+0000";
 
 support::Result run_door(const DoorDirectory& directory, std::vector<std::string> arguments) {
-    return support::run_piped(
-        support::frozen_door_launch(directory.path(), frozen_clock, std::move(arguments)), {},
-        std::chrono::seconds(10));
+    return support::run_frozen_door(directory.path(), frozen_clock, std::move(arguments));
 }
 
 // A door directory in which the door shows a quote.
@@ -45,8 +45,6 @@ struct LoggedCase {
     std::string logged;                  // the line's text after "IDENT[PID]: "
     std::string caller_file;             // named in the line when not empty
 };
-
-void PrintTo(const LoggedCase& value, std::ostream* out) { *out << value.label; }
 
 class LogFile : public ::testing::TestWithParam<LoggedCase> {};
 
@@ -102,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
          "velmora: unknown option '--bogus'\r\nTry 'velmora --help'.\r\n",
          "velmora: unknown option '--bogus'", ""},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 TEST(LogFileGoodRun, WritesNothing) {
     DoorDirectory directory;
@@ -120,8 +118,6 @@ struct UnwritableCase {
     std::string label;
     std::function<std::string(const DoorDirectory&)> make;  // gives the path for --log
 };
-
-void PrintTo(const UnwritableCase& value, std::ostream* out) { *out << value.label; }
 
 class UnwritableLogFile : public ::testing::TestWithParam<UnwritableCase> {};
 
@@ -161,6 +157,6 @@ INSTANTIATE_TEST_SUITE_P(
          [](const DoorDirectory& place) { return place.file("no such folder/door.log"); }},
         {"EmptyPath", [](const DoorDirectory&) { return std::string(); }},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/special_file.hpp"
@@ -32,6 +33,7 @@
 namespace {
 
 using support::DoorDirectory;
+using support::PrintTo;
 
 // What the child's exit code says when the log socket could not be put in place.
 constexpr int no_log_socket = 125;
@@ -162,8 +164,6 @@ struct LogCase {
     std::string caller_file{};           // named in the entry when not empty
 };
 
-void PrintTo(const LogCase& value, std::ostream* out) { *out << value.label; }
-
 class FailureLog : public ::testing::TestWithParam<LogCase> {
 protected:
     void SetUp() override {
@@ -288,6 +288,6 @@ INSTANTIATE_TEST_SUITE_P(
          1, "FATAL ERROR! Can't create VELMORA.INI!: File too large"},
         {"SetupSaves", Program::setup, settings_only, {}, "1q", {}, 0},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/quotes/quotes_run.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/special_file.hpp"
 
@@ -19,6 +20,7 @@ using namespace std::string_literals;
 using quotes_test::findings_in;
 using quotes_test::run_quotes;
 using support::DoorDirectory;
+using support::PrintTo;
 
 std::string repeated(std::size_t count, char byte) { return std::string(count, byte); }
 
@@ -39,10 +41,6 @@ struct FaultCase {
     std::vector<std::string> findings;
     int exit_code;
 };
-
-void PrintTo(const FaultCase& value, std::ostream* out) { *out << value.name; }
-
-std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; }
 
 class CheckFault : public ::testing::TestWithParam<FaultCase> {};
 
@@ -174,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"VELMORA.INI.a1B2c3: warning: stray temporary file of an interrupted save; remove it"},
          0},
     }),
-    case_name);
+    support::case_name);
 
 // What import's --max-lines let in, check lets in on the plain style; the fancy display fits
 // what it fits whatever the option says.
@@ -235,8 +233,6 @@ struct SpecialCase {
     std::string finding;
 };
 
-void PrintTo(const SpecialCase& value, std::ostream* out) { *out << value.name; }
-
 class CheckSpecialFile : public ::testing::TestWithParam<SpecialCase> {};
 
 TEST_P(CheckSpecialFile, IsReportedWithoutBlocking) {
@@ -260,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
          "VELMORA.0: error: not a regular file; the door picks it at 100.0% of logons, and they "
          "fail"},
     }),
-    [](const auto& info) { return info.param.name; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Chances
@@ -413,8 +409,6 @@ struct UsageCase {
     std::string err;
 };
 
-void PrintTo(const UsageCase& value, std::ostream* out) { *out << value.name; }
-
 class CheckUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CheckUsage, SaysWhatIsWrongAndExitsWithOne) {
@@ -444,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
          "option '--max-lines' needs a number from 1 to 25, not '0'"},
         {"ImportWithoutFiles", {"import", "--rot13"}, "import needs at least one fortune file"},
     }),
-    [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+    support::case_name);
 
 TEST(CheckUsage, HelpFitsOneScreen) {
     const auto run = run_quotes({"--help"});

@@ -12,14 +12,17 @@
 #include "common/version.hpp"
 #include "quotes/import.hpp"
 #include "tests/quotes/quotes_run.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
 
 using quotes_test::findings_in;
 using quotes_test::run_quotes;
 using support::DoorDirectory;
+using support::PrintTo;
 
 std::string lines_from(int first, int last, const std::string& stem) {
     std::string lines;
@@ -85,13 +88,6 @@ const std::string offensive = "Jul qvq gur puvpxra pebff gur ebnq?\n%\nGb trg gb
 const std::string offensive_imported =
     "#\nWhy did the chicken cross the road?\n#\nTo get to the other side.\n";
 
-// A line feed leaves the door as CR LF.
-std::string wire(std::string text) {
-    std::string bytes;
-    for (char byte : text) bytes += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
-    return bytes;
-}
-
 TEST(Import, MakesDataFilesThatPassCheckAndReachTheDoor) {
     DoorDirectory directory;
     directory.write("fortunes", fortunes);
@@ -136,7 +132,7 @@ TEST(Import, MakesDataFilesThatPassCheckAndReachTheDoor) {
     };
     int found = 0;
     for (const std::string& quote : imported)
-        found += shown.output.find("quote for this logon is, \r\n\e[0;36m" + wire(quote)) !=
+        found += shown.output.find("quote for this logon is, \r\n\e[0;36m" + support::crlf(quote)) !=
                  std::string::npos;
     EXPECT_EQ(found, 1) << shown.output;
 }
@@ -148,8 +144,6 @@ struct EdgeCase {
     std::string out, err;
     int exit_code;
 };
-
-void PrintTo(const EdgeCase& value, std::ostream* out) { *out << value.name; }
 
 class ImportEdge : public ::testing::TestWithParam<EdgeCase> {};
 
@@ -254,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"import", "input"}, "#\nTwenty percent of nothing !\n#\nEm and en\n",
          "velmora-quotes: kept 2 of 2 entries, dropped 0\n", 0},
     }),
-    [](const ::testing::TestParamInfo<EdgeCase>& info) { return info.param.name; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // The data file from -o
@@ -268,8 +262,6 @@ struct OutputCase {
     std::string err;
     int exit_code;
 };
-
-void PrintTo(const OutputCase& value, std::ostream* out) { *out << value.name; }
 
 class ImportOutput : public ::testing::TestWithParam<OutputCase> {};
 
@@ -313,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
          {"import", "-o", "VELMORA.2", "input", "nowhere"}, true, old_quotes,
          "velmora-quotes: nowhere: No such file or directory\n", 1},
     }),
-    [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Any charset iconv knows, in any blocks
@@ -362,8 +354,6 @@ struct CommandLineCase {
     int exit_code;
 };
 
-void PrintTo(const CommandLineCase& value, std::ostream* out) { *out << value.name; }
-
 class ImportCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(ImportCommandLine, AnswersOnTheRightStream) {
@@ -411,6 +401,6 @@ INSTANTIATE_TEST_SUITE_P(
          "velmora-quotes: iconv knows no charset 'KLINGON' (iconv --list names them)" + try_help,
          1},
     }),
-    [](const ::testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+    support::case_name);
 
 }  // namespace

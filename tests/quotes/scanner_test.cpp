@@ -16,11 +16,13 @@
 #include "common/data_files.hpp"
 #include "door/quote.hpp"
 #include "quotes/scanner.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 
 namespace {
 
 using namespace std::string_literals;
+using support::PrintTo;
 
 // Everything the scanner reports, in the order it does.
 struct Scan {
@@ -97,8 +99,6 @@ struct ChanceCase {
     std::string bytes;
 };
 
-void PrintTo(const ChanceCase& value, std::ostream* out) { *out << value.name; }
-
 class ScannerChance : public ::testing::TestWithParam<ChanceCase> {};
 
 TEST_P(ScannerChance, IsWhatTheDoorShowsFromEveryPosition) {
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"OneMarkBeyondAWindow", quote_of(2500, 'a') + "#" + quote_of(2500, 'b')},
         {"EmptyQuotes", "##one\n##"},
     }),
-    [](const ::testing::TestParamInfo<ChanceCase>& info) { return info.param.name; });
+    support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Blocks
@@ -208,8 +208,6 @@ struct ColumnCase {
     std::int64_t columns;
 };
 
-void PrintTo(const ColumnCase& value, std::ostream* out) { *out << value.name; }
-
 class ScannerColumns : public ::testing::TestWithParam<ColumnCase> {};
 
 TEST_P(ScannerColumns, AreTheWiderModesColumns) {
@@ -235,6 +233,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"GlyphsBeforeCarriageReturns", "\x82\x82\r\r", 4},
         {"FormFeedAndVerticalTab", "\v\fab", 4},
     }),
-    [](const ::testing::TestParamInfo<ColumnCase>& info) { return info.param.name; });
+    support::case_name);
 
 }  // namespace

@@ -4,11 +4,16 @@
 # node has a file of its own, and a hang-up ends the process with nothing left behind. Also
 # velmora-telnet, the login program beside it, with the options file named after it.
 #
-#   velmora_node_test.sh WRAPPER DOOR DEMO-DIRECTORY
+#   velmora_node_test.sh WRAPPER DOOR DEMO-DIRECTORY TEXT-SCREEN
+#
+# TEXT-SCREEN is tests/pictures' text_screen, which shows a failed run's output as the screen a
+# caller is left with. Every wait has a bound, so a run that never shows what it should fails in
+# seconds.
 set -uo pipefail
 wrapper=$1
 door_program=$2
 demo_directory=$3
+text_screen=$4
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,7 +22,7 @@ mkdir "$TMPDIR"
 failures=0
 checks=0
 
-# Counts one check; a failure says what was expected and shows what the run printed.
+# Counts one check; a failure says what was expected and shows the screen the run left.
 check() {
     local what=$1 output_file=$2
     shift 2
@@ -26,9 +31,8 @@ check() {
         failures=$((failures + 1))
         echo "FAIL: $what"
         if [ -n "$output_file" ]; then
-            echo "--- the run printed (escape sequences removed):"
-            plain_text "$output_file" | head -c 3000
-            echo
+            echo "--- the screen the run left:"
+            "$text_screen" --text "$output_file"
             echo "---"
         fi
     fi
@@ -69,24 +73,41 @@ shows() {
     plain_text "$1" | grep -qF -- "$2"
 }
 
-# Waits until a running node has printed the given text; false when it ended first.
+# Every frame of the door's key prompt ends by moving back over its 13 columns.
+frame_end=$'\e[13D'
+
+# True when the door's key prompt has drawn a frame after its first: the door has shown all it
+# will before a key.
+prompt_cycles() {
+    [ "$(grep -aoF "$frame_end" "$1" | wc -l)" -ge 2 ]
+}
+
+# The waits of one part of the run share a deadline, so a text that never comes costs the part
+# its bound once, not once for each check.
+deadline=0
+start_waits() { deadline=$((SECONDS + $1)); }
+# The seconds left to the deadline, at least one.
+time_left() { echo $((deadline > SECONDS ? deadline - SECONDS : 1)); }
+
+# Waits until a running node has printed the given text; false when it ended, came to its key
+# prompt or reached the deadline without it.
 wait_for_text() {
     local output_file=$1 text=$2 pid=$3
-    for _ in $(seq 600); do
-        shows "$output_file" "$text" && return 0
+    until shows "$output_file" "$text"; do
         kill -0 "$pid" 2>/dev/null || break
+        prompt_cycles "$output_file" && break
+        [ $SECONDS -lt $deadline ] || break
         sleep 0.05
     done
     shows "$output_file" "$text"
 }
 
-# True when the process has ended (at most 30 s); then its exit status is collected.
+# True when the process has ended by the deadline; then its exit status is collected.
 ended() {
-    for _ in $(seq 600); do
-        kill -0 "$1" 2>/dev/null || return 0
+    until ! kill -0 "$1" 2>/dev/null; do
+        [ $SECONDS -lt $deadline ] || return 1
         sleep 0.05
     done
-    return 1
 }
 
 # --- Logons that run to the end: the plain style, no pauses.
@@ -98,7 +119,7 @@ run_logon() {
     local expected_exit=$1 expected_text=$2 input=$3
     shift 3
     local output="$work/logon$checks.out"
-    printf '%s' "$input" | "$wrapper" "$@" >"$output" 2>&1
+    printf '%s' "$input" | timeout -k 1 "$(time_left)" "$wrapper" "$@" >"$output" 2>&1
     local status=$?
     local call="velmora-node ${*//$work/WORK}"
     check "$call: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
@@ -108,6 +129,7 @@ run_logon() {
     check "$call: leaves no caller file" "" no_file_left
 }
 
+start_waits 40
 #         exit greeting                                  stdin             arguments
 run_logon 0    "Ada Lovelace's quote for this logon is," ''                "$plain" 1 ada lovelace
 run_logon 0    "Alan Turing's quote for this logon is,"  ''                "$plain" 12 ' alan ' turing
@@ -159,7 +181,8 @@ run_login() {
     local expected_exit=$1 expected_text=$2 input=$3 login=$4
     shift 4
     local output="$work/login$checks.out"
-    printf '%s' "$input" | PATH="${wrapper%/*}:$PATH" "$plain/$login" "$@" >"$output" 2>&1
+    printf '%s' "$input" |
+        PATH="${wrapper%/*}:$PATH" timeout -k 1 "$(time_left)" "$plain/$login" "$@" >"$output" 2>&1
     local status=$?
     check "$login: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
     check "$login: shows \"$expected_text\"" "$output" shows "$output" "$expected_text"
@@ -209,6 +232,7 @@ start_node 4    HUP    "Your name: "                                 ''
 # not end the door's key prompt.
 start_node 5    TERM   "Your quote for this logon, Linus."           $'linus\n\n'
 
+start_waits 20
 for node in 1 2 3 4 5; do
     check "node $node shows \"${waits_for[$node]}\"" "$work/node$node.out" \
         wait_for_text "$work/node$node.out" "${waits_for[$node]}" "${pid_of[$node]}"
@@ -233,6 +257,7 @@ check "the three nodes read three files" "" \
 for node in 1 2 3 4 5; do
     kill -"${signal_of[$node]}" "${pid_of[$node]}"
 done
+start_waits 20
 for node in 1 2 3 4 5; do
     signal=${signal_of[$node]}
     check "node $node ends on SIG$signal" "$work/node$node.out" ended "${pid_of[$node]}"

@@ -15,9 +15,12 @@
 
 #include "common/version.hpp"
 #include "tests/setup/setup_run.hpp"
+#include "tests/support/cases.hpp"
 
 namespace setup_test {
 namespace {
+
+using support::PrintTo;
 
 struct Answer {
     const char* name;
@@ -26,8 +29,6 @@ struct Answer {
     std::string output_starts;  // standard output begins with this; empty: nothing on it
     std::string errors;         // all of standard error
 };
-
-void PrintTo(const Answer& value, std::ostream* out) { *out << value.name; }
 
 const std::string version_line = "setup (Velmora) " + std::string(velmora_version) + "\n";
 
@@ -77,7 +78,7 @@ TEST_P(SetupCommandLine, AnswersBeforeTheScreenIsTouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupCommandLine, testing::ValuesIn(answers),
-                         [](const testing::TestParamInfo<Answer>& info) { return info.param.name; });
+                         support::case_name);
 
 // The help fits one 80x24 screen, names every option and ends with the exit status.
 TEST(SetupHelp, FitsOneScreenAndListsEveryOption) {
@@ -121,8 +122,6 @@ struct Logged {
     bool as_child_user;
     std::string message;  // the entry after "velmora-setup[PID]: "; empty: no line at all
 };
-
-void PrintTo(const Logged& value, std::ostream* out) { *out << value.name; }
 
 const Logged logged[] = {
     {"SettingsAreADirectory",
@@ -173,7 +172,7 @@ TEST_P(SetupLogFile, GetsOneDatedLinePerFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SetupLogFile, testing::ValuesIn(logged),
-                         [](const testing::TestParamInfo<Logged>& info) { return info.param.name; });
+                         support::case_name);
 
 }  // namespace
 }  // namespace setup_test

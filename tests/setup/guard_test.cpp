@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include "tests/setup/setup_run.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/special_file.hpp"
 #include "tests/support/starting_mode.hpp"
 
@@ -16,6 +17,7 @@ namespace setup_test {
 namespace {
 
 using namespace std::chrono_literals;
+using support::PrintTo;
 
 // ---------------------------------------------------------------------------------------------
 // VELMORA.INI that is not a regular file
@@ -33,7 +35,7 @@ TEST_P(SetupSpecialIni, CannotOpenItWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SetupSpecialIni, testing::ValuesIn(support::special_file_kinds()),
-                         [](const auto& info) { return info.param.name; });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Keys typed ahead of the number entry
@@ -43,8 +45,6 @@ struct TypeAhead {
     std::string keys;   // sent in one write while setup waits for its first key
     std::string saved;  // VELMORA.INI after, from "1 0 1 0 5 1 3"
 };
-
-void PrintTo(const TypeAhead& value, std::ostream* out) { *out << value.name; }
 
 const TypeAhead type_aheads[] = {
     {"QuitAfterNumberOnItsLine", "7 12\nq", "1 0 1 0 5 1 12"},
@@ -70,7 +70,7 @@ TEST_P(SetupTypeAhead, KeysAfterTheNumbersLineReachTheMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SetupTypeAhead, testing::ValuesIn(type_aheads),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Leaving without saving: Ctrl-C, or SIGTERM
@@ -82,8 +82,6 @@ struct WayOut {
     int ends_by_signal;    // the signal that ends setup; 0: an exit status
     int exit_code;
 };
-
-void PrintTo(const WayOut& value, std::ostream* out) { *out << value.name; }
 
 const WayOut ways_out[] = {
     {"CtrlCAtMenu", false, 0, 0, 128 + SIGINT},
@@ -138,7 +136,7 @@ TEST_P(SetupWayOut, KeepsTheFileAndLeavesTheScreenAsItsEndDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SetupWayOut, testing::ValuesIn(ways_out),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         support::case_name);
 
 }  // namespace
 }  // namespace setup_test

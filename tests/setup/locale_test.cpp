@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "tests/setup/setup_run.hpp"
+#include "tests/support/cases.hpp"
 
 namespace setup_test {
 namespace {
+
+using support::PrintTo;
 
 const std::vector<std::string> utf8_locale = {"LC_ALL=C.UTF-8"};
 
@@ -29,8 +32,6 @@ struct LocaleCase {
     std::vector<std::string> environment;  // over LC_ALL=C
     bool utf8;
 };
-
-void PrintTo(const LocaleCase& value, std::ostream* out) { *out << value.label; }
 
 class SetupLocale : public ::testing::TestWithParam<LocaleCase> {};
 
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A name that says UTF-8 is not a locale: setlocale refuses it and C stays in force.
         {"UnknownUtf8Name", {"LC_ALL=xx_XX.UTF-8"}, false},
     }),
-    [](const auto& info) { return info.param.label; });
+    support::case_name);
 
 // The same keys in both locales; after each step the two terminals must show the same.
 TEST(SetupLocaleScreens, Utf8ScreenIsTheCp437ScreenCellForCell) {

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "tests/setup/setup_run.hpp"
+#include "tests/support/cases.hpp"
 
 namespace setup_test {
 namespace {
 
-constexpr int black = 0, green = 2, blue = 4, white = 7;
+using support::PrintTo;
+
+using namespace support::colours;
 
 std::string padded(std::string_view text, std::size_t width) {
     std::string cells(text);
@@ -79,8 +82,6 @@ struct Toggle {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const Toggle& value, std::ostream* out) { *out << value.name; }
-
 const Toggle toggles[] = {
     {"Fancy", "1", 7, "Recommended at TRUE, old way is obsolete.", "1 5 5 5 5 5 3"},
     {"PauseAfter", "2", 8, "Recommended at TRUE with Fancy Display.", "5 1 5 5 5 5 3"},
@@ -115,7 +116,7 @@ TEST_P(SetupMenuToggle, FlipsTheCellAndShowsItsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SetupMenuToggle, testing::ValuesIn(toggles),
-                         [](const testing::TestParamInfo<Toggle>& info) { return info.param.name; });
+                         support::case_name);
 
 TEST_F(SetupMenu, ShorterStatusTextLeavesNoTraceOfLongerOne) {
     start("0 0 0 0 0 0 3");
@@ -132,8 +133,6 @@ struct NumberEntry {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const NumberEntry& value, std::ostream* out) { *out << value.name; }
-
 const NumberEntry number_entries[] = {
     {"TwelveOverThree", "12\r", "12", "1 1 0 1 0 1 12"},
     {"MinusTwo", "-2\r", "-2", "1 1 0 1 0 1 -2"},
@@ -175,9 +174,7 @@ TEST_P(SetupMenuNumber, StoresWhatTheEntryYields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, SetupMenuNumber, testing::ValuesIn(number_entries),
-                         [](const testing::TestParamInfo<NumberEntry>& info) {
-                             return info.param.name;
-                         });
+                         support::case_name);
 
 // The digits appear in the field as they are typed, bold on blue, before Enter.
 TEST_F(SetupMenu, NumberEntryEchoesInTheField) {
@@ -200,8 +197,6 @@ struct QuitKey {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const QuitKey& value, std::ostream* out) { *out << value.name; }
-
 const QuitKey quit_keys[] = {{"LowerQ", "q"}, {"UpperQ", "Q"}};
 
 class SetupMenuQuit : public SetupMenu, public testing::WithParamInterface<QuitKey> {};
@@ -230,7 +225,7 @@ TEST_P(SetupMenuQuit, SavesAndEndsBelowTheStatusLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SetupMenuQuit, testing::ValuesIn(quit_keys),
-                         [](const testing::TestParamInfo<QuitKey>& info) { return info.param.name; });
+                         support::case_name);
 
 struct IdleKey {
     const char* name;
@@ -238,8 +233,6 @@ struct IdleKey {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const IdleKey& value, std::ostream* out) { *out << value.name; }
-
 const IdleKey idle_keys[] = {
     {"Escape", "\e"},           {"Enter", "\r"},           {"Zero", "0"},
     {"Eight", "8"},             {"Nine", "9"},             {"LetterX", "x"},
@@ -261,7 +254,7 @@ TEST_P(SetupMenuIdleKey, ChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SetupMenuIdleKey, testing::ValuesIn(idle_keys),
-                         [](const testing::TestParamInfo<IdleKey>& info) { return info.param.name; });
+                         support::case_name);
 
 }  // namespace
 }  // namespace setup_test

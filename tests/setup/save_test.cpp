@@ -29,11 +29,14 @@
 #include <vector>
 
 #include "tests/setup/setup_run.hpp"
+#include "tests/support/cases.hpp"
 
 namespace setup_test {
 namespace {
 
-constexpr int blue = 4;
+using support::PrintTo;
+
+using support::colours::blue;
 
 std::string padded(std::string_view text) {
     std::string cells(text);
@@ -49,8 +52,6 @@ struct Save {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const Save& value, std::ostream* out) { *out << value.name; }
-
 const Save saves[] = {
     {"OneValuePerLineNeverToggled", "5\n0\n1\n-1\n2\n0\n3\n", "q", "5 0 1 -1 2 0 3"},
     {"ShortFileSavedWithZeros", "1 1\n", "q", "1 1 0 0 0 0 0"},
@@ -77,7 +78,7 @@ TEST_P(SetupSavedFile, HoldsTheSevenValuesOnOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupSavedFile, testing::ValuesIn(saves),
-                         [](const testing::TestParamInfo<Save>& info) { return info.param.name; });
+                         support::case_name);
 
 TEST(SetupSavedFileMode, KeepsTheOldPermissionBits) {
     support::DoorDirectory directory;
@@ -107,8 +108,6 @@ struct FirstRun {
     std::vector<std::string> data_files;
     int file_count;  // the count setup derives and saves
 };
-
-void PrintTo(const FirstRun& value, std::ostream* out) { *out << value.name; }
 
 const FirstRun first_runs[] = {
     {"EmptyDirectory", {}, 1},
@@ -152,7 +151,7 @@ TEST_P(SetupFirstRun, ShowsTheShippedSettingsAndQuitCreatesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupFirstRun, testing::ValuesIn(first_runs),
-                         [](const testing::TestParamInfo<FirstRun>& info) { return info.param.name; });
+                         support::case_name);
 
 // A file that is there but may not be read is no first run: setup stops, and leaves it alone.
 TEST(SetupUnreadableFile, StopsBeforeDrawingAnything) {
@@ -184,8 +183,6 @@ struct Failure {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const Failure& value, std::ostream* out) { *out << value.name; }
-
 const Failure failures[] = {
     // The directory is writable, so only the file's own permission says no.
     {"ReadOnlyFile",
@@ -248,7 +245,7 @@ TEST_P(SetupFailedSave, LeavesTheOldFileAndNoStrayFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupFailedSave, testing::ValuesIn(failures),
-                         [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // What a save runs, and a signal in the middle of one
@@ -278,8 +275,6 @@ struct SignalMidSave {
     int ends_by_signal;  // the signal that ends setup; 0: an exit status
     int exit_code;
 };
-
-void PrintTo(const SignalMidSave& value, std::ostream* out) { *out << value.name; }
 
 const SignalMidSave signals_mid_save[] = {
     {"HangUp", 0, SIGHUP, -1},
@@ -334,9 +329,7 @@ TEST_P(SetupSignalWhileSaving, LeavesOneWholeFileAndNoStrayFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SetupSignalWhileSaving, testing::ValuesIn(signals_mid_save),
-                         [](const testing::TestParamInfo<SignalMidSave>& info) {
-                             return info.param.name;
-                         });
+                         support::case_name);
 
 // A door may start on another node at any moment while setup saves: every open of VELMORA.INI
 // must find it, whole, with the old settings or the new.
@@ -468,7 +461,7 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
     const std::string one = "1 1 1 1 1 1 3", other = "0 1 1 1 1 1 3";
     directory.write("VELMORA.INI", one);
     // The kills are spread over a whole run, however long a run takes on this machine: the
-    // median of a few runs that end by themselves.
+    // median of a few runs that end by themselves to start with.
     std::vector<std::chrono::microseconds> whole_runs;
     for (int run = 0; run < 5; ++run) {
         const auto started = std::chrono::steady_clock::now();
@@ -481,14 +474,21 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
     const unsigned seed = std::random_device{}();
     std::cout << "seed " << seed << std::endl;
     std::mt19937 generator(seed);
-    std::uniform_int_distribution<long> delays(0, whole_run.count() * 5 / 4);
+    std::uniform_real_distribution<double> share_of_span(0, 1);
+    // A loaded machine runs setup slower or faster from one moment to the next, so the span the
+    // delays are drawn from follows what the kills find: a run that ends by itself before its
+    // kill shortens it, a kill lengthens it a little. About four runs in five are then killed,
+    // at any point of a run, whatever the load does.
+    double span = static_cast<double>(whole_run.count()) * 5 / 4;
 
     constexpr int runs = 300;
     int killed = 0, replaced = 0, split = 0;
     for (int run = 0; run < runs; ++run) {
         const std::string before = directory.read("VELMORA.INI");
-        const std::chrono::microseconds delay(delays(generator));
-        killed += kill_setup_after(directory, delay);
+        const std::chrono::microseconds delay(static_cast<long>(span * share_of_span(generator)));
+        const bool was_killed = kill_setup_after(directory, delay);
+        killed += was_killed;
+        span = std::max(span * (was_killed ? 1.05 : 0.8), 1.0);
         const std::string after = directory.read("VELMORA.INI");
         const std::string where = "seed " + std::to_string(seed) + ", run " +
                                   std::to_string(run) + ", killed after " +
@@ -510,10 +510,12 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
         ::unlink((directory.path() + "/" + stray).c_str());
         ++split;
     }
-    std::cout << split << " of " << runs << " kills fell between the link and the rename\n";
+    std::cout << killed << " of " << runs << " runs killed, " << split
+              << " between the link and the rename\n";
     EXPECT_LE(split, runs / 20) << "seed " << seed;
     // Kills that all came too early, or all too late, would prove nothing.
-    EXPECT_GT(killed, runs / 4) << "a whole run takes " << whole_run.count() << " us";
+    EXPECT_GT(killed, runs / 4) << "a whole run took " << whole_run.count() << " us at first, "
+                                << "the kills last came within " << span << " us";
     EXPECT_GT(replaced, 0);
 }
 

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "tests/setup/setup_run.hpp"
+#include "tests/support/cases.hpp"
 
 namespace setup_test {
 namespace {
+
+using support::PrintTo;
 
 // count copies of glyph.
 std::string run(int count, std::string_view glyph) {
@@ -90,10 +93,8 @@ struct Region {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const Region& value, std::ostream* out) { *out << value.name; }
-
 constexpr int any = -1;
-constexpr int black = 0, red = 1, green = 2, yellow = 3, blue = 4, magenta = 5, cyan = 6;
+using namespace support::colours;
 
 const std::string table_top = "┌" + run(4, "─") + "┬" + run(51, "─") + "┬" + run(7, "─") + "┐";
 const std::string table_bottom = "└" + run(4, "─") + "┴" + run(51, "─") + "┴" + run(7, "─") + "┘";
@@ -191,7 +192,7 @@ TEST_P(SetupScreen, ShowsTheLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, SetupScreen, testing::ValuesIn(regions),
-                         [](const testing::TestParamInfo<Region>& info) { return info.param.name; });
+                         support::case_name);
 
 TEST(SetupScreenCursor, WaitsOnTheHint) {
     support::DoorDirectory directory;

@@ -7,20 +7,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "tests/support/text.hpp"
+
 namespace setup_test {
 
 using namespace std::chrono_literals;
+using support::count_of;
 
 namespace {
 
 // Every round of the menu ends by parking the cursor here, on row 5, column 24.
 constexpr std::string_view park = "\e[5;24H";
-
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
 
 const passwd* child_user() {
     static const passwd* const nobody = ::getpwnam("nobody");

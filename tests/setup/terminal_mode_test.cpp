@@ -8,10 +8,13 @@
 #include <termios.h>
 
 #include "tests/setup/setup_run.hpp"
+#include "tests/support/cases.hpp"
 #include "tests/support/starting_mode.hpp"
 
 namespace setup_test {
 namespace {
+
+using support::PrintTo;
 
 struct Ending {
     const char* name;
@@ -23,8 +26,6 @@ struct Ending {
 };
 
 // Failure messages name the case rather than dump its bytes.
-void PrintTo(const Ending& value, std::ostream* out) { *out << value.name; }
-
 const Ending endings[] = {
     {"QuitKey", false, "q", 0, false, 0},
     {"SetupFailedSave", false, "q", 0, true, 1},
@@ -78,7 +79,7 @@ TEST_P(SetupTerminalMode, IsPutBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, SetupTerminalMode, testing::ValuesIn(endings),
-                         [](const testing::TestParamInfo<Ending>& info) { return info.param.name; });
+                         support::case_name);
 
 }  // namespace
 }  // namespace setup_test

@@ -2,9 +2,11 @@
 // The built door, launched as the door tests launch it. Header-only: VELMORA_DOOR is each test
 // program's own definition.
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,16 @@ inline Launch frozen_door_launch(const std::string& directory, std::string froze
         if (extra) extra();
     };
     return launch;
+}
+
+// The door run as most door tests run it: on pipes under a frozen clock, input on standard input,
+// killed if it has not ended after 10 s.
+inline Result run_frozen_door(const std::string& directory, std::string frozen_clock,
+                              std::vector<std::string> arguments = {"CALLER.TXT"},
+                              std::string_view input = {}, std::function<void()> in_child = {}) {
+    return run_piped(frozen_door_launch(directory, std::move(frozen_clock), std::move(arguments),
+                                        std::move(in_child)),
+                     input, std::chrono::seconds(10));
 }
 
 // For a run on a pseudo-terminal or an open pipe. The test run's own signal dispositions (it

@@ -1,16 +1,20 @@
 #include "tests/support/process.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <semaphore.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,27 +41,63 @@ std::optional<Finish> reap(pid_t child, bool block) {
 
 }  // namespace
 
-std::vector<std::string> launch_environment(const Launch& launch) {
-    std::vector<std::string> settings;
-    auto set = [&settings](const std::string& setting) {
+ClockShare::ClockShare() {
+    // Unique among the processes running; a name left by a test run that was killed is skipped.
+    static std::atomic<unsigned> made{0};
+    for (;;) {
+        name_ = "/velmora-clock-" + std::to_string(::getpid()) + "-" + std::to_string(made++);
+        sem_t* const semaphore = ::sem_open(name_.c_str(), O_CREAT | O_EXCL, 0600, 1);
+        if (semaphore == SEM_FAILED) {
+            if (errno == EEXIST) continue;
+            throw std::runtime_error("sem_open " + name_ + ": " + std::strerror(errno));
+        }
+        ::sem_close(semaphore);
+        const int memory = ::shm_open(name_.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        const int open_error = errno;
+        // Zero-filled, as faketime(1) starts it: no ticks have passed.
+        if (memory >= 0 && ::ftruncate(memory, sizeof(std::uint64_t)) == 0) {
+            ::close(memory);
+            return;
+        }
+        const int error = memory < 0 ? open_error : errno;
+        if (memory >= 0) {
+            ::close(memory);
+            ::shm_unlink(name_.c_str());
+        }
+        ::sem_unlink(name_.c_str());
+        if (error == EEXIST) continue;
+        throw std::runtime_error("shm_open " + name_ + ": " + std::strerror(error));
+    }
+}
+
+ClockShare::~ClockShare() {
+    ::sem_unlink(name_.c_str());
+    ::shm_unlink(name_.c_str());
+}
+
+std::string ClockShare::setting() const { return "FAKETIME_SHARED=" + name_ + " " + name_; }
+
+LaunchEnvironment::LaunchEnvironment(const Launch& launch) {
+    auto set = [this](const std::string& setting) {
         const std::string name = setting.substr(0, setting.find('=') + 1);
-        std::erase_if(settings, [&](const std::string& old) { return old.starts_with(name); });
-        settings.push_back(setting);
+        std::erase_if(settings_, [&](const std::string& old) { return old.starts_with(name); });
+        settings_.push_back(setting);
     };
-    for (char** entry = environ; *entry; ++entry) settings.emplace_back(*entry);
+    for (char** entry = environ; *entry; ++entry) settings_.emplace_back(*entry);
     set("TZ=UTC");
     if (!launch.frozen_clock.empty()) {
+        clock_ = std::make_unique<ClockShare>();
         set("LD_PRELOAD=" VELMORA_FAKETIME_LIBRARY);
         set("FAKETIME=" + launch.frozen_clock);
+        set(clock_->setting());
         set("FAKETIME_DONT_FAKE_MONOTONIC=1");
         // A sanitizer build must tolerate the preloaded library ahead of its runtime.
         set("ASAN_OPTIONS=verify_asan_link_order=0");
     }
     for (const std::string& setting : launch.environment) set(setting);
-    return settings;
 }
 
-[[noreturn]] void exec_launch(const Launch& launch, const std::vector<std::string>& settings) {
+[[noreturn]] void exec_launch(const Launch& launch, const LaunchEnvironment& environment) {
     if (!launch.errors_file.empty()) {
         const int errors = ::open(launch.errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (errors < 0 || ::dup2(errors, STDERR_FILENO) < 0) ::_exit(126);
@@ -69,14 +109,14 @@ std::vector<std::string> launch_environment(const Launch& launch) {
     for (const std::string& argument : launch.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (const std::string& setting : settings) envp.push_back(const_cast<char*>(setting.c_str()));
+    for (const std::string& setting : environment.settings()) envp.push_back(const_cast<char*>(setting.c_str()));
     envp.push_back(nullptr);
     ::execve(launch.program.c_str(), argv.data(), envp.data());
     ::_exit(127);
 }
 
 Result run_piped(const Launch& launch, std::string_view input, std::chrono::milliseconds deadline) {
-    const std::vector<std::string> settings = launch_environment(launch);
+    const LaunchEnvironment environment(launch);
     int to_child[2], from_child[2];
     if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -84,7 +124,7 @@ Result run_piped(const Launch& launch, std::string_view input, std::chrono::mill
     if (child == 0) {
         ::dup2(to_child[0], STDIN_FILENO);
         ::dup2(from_child[1], STDOUT_FILENO);
-        exec_launch(launch, settings);
+        exec_launch(launch, environment);
     }
     ::close(to_child[0]);
     ::close(from_child[1]);
@@ -113,8 +153,7 @@ Result run_piped(const Launch& launch, std::string_view input, std::chrono::mill
     return result;
 }
 
-PtySession::PtySession(const Launch& launch, int rows, int columns) {
-    const std::vector<std::string> settings = launch_environment(launch);
+PtySession::PtySession(const Launch& launch, int rows, int columns) : environment_(launch) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
@@ -129,7 +168,7 @@ PtySession::PtySession(const Launch& launch, int rows, int columns) {
         ::dup2(slave_, STDOUT_FILENO);
         ::dup2(slave_, STDERR_FILENO);
         ::close(slave_);
-        exec_launch(launch, settings);
+        exec_launch(launch, environment_);
     }
     ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
 }

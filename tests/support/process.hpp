@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,11 +41,42 @@ struct Result {
     Finish finish;
 };
 
-// For runners of another shape: the environment a launch runs with (the test's own, TZ=UTC, the
-// frozen clock, the launch's settings), and, in the child, the launch itself: standard error,
-// working directory, hook, exec. exec_launch never returns.
-std::vector<std::string> launch_environment(const Launch& launch);
-[[noreturn]] void exec_launch(const Launch& launch, const std::vector<std::string>& environment);
+// The clock library's shared state for the processes of one launch. Left to itself the library
+// makes a semaphore and a shared memory file in /dev/shm named after each process's id, and
+// removes them only at a normal exit: every program killed or replaced by exec would leave its
+// two files there for good, and faketime(1) refuses to start under an id that has them. This
+// makes the pair under names of its own and removes it when it goes, whatever became of the
+// programs.
+class ClockShare {
+public:
+    ClockShare();
+    ~ClockShare();
+    ClockShare(const ClockShare&) = delete;
+    ClockShare& operator=(const ClockShare&) = delete;
+
+    // FAKETIME_SHARED=..., which hands the pair to the library in each process.
+    std::string setting() const;
+
+private:
+    std::string name_;
+};
+
+// The environment a launch runs with: the test's own, TZ=UTC, the frozen clock, the launch's
+// settings. Under a frozen clock it holds the launch's ClockShare, so it must live until the
+// program and whatever it started have ended.
+class LaunchEnvironment {
+public:
+    explicit LaunchEnvironment(const Launch& launch);
+    const std::vector<std::string>& settings() const { return settings_; }
+
+private:
+    std::unique_ptr<ClockShare> clock_;
+    std::vector<std::string> settings_;
+};
+
+// For runners of another shape: in the child, the launch itself: standard error, working
+// directory, hook, exec. exec_launch never returns.
+[[noreturn]] void exec_launch(const Launch& launch, const LaunchEnvironment& environment);
 
 // Standard input a pipe holding input and then closed, standard output a pipe.
 Result run_piped(const Launch& launch, std::string_view input = {},
@@ -80,6 +112,7 @@ public:
 private:
     bool read_some(std::chrono::milliseconds wait);
 
+    LaunchEnvironment environment_;
     int master_ = -1;
     int slave_ = -1;
     pid_t child_ = -1;

@@ -13,6 +13,10 @@ namespace support {
 
 // PC colour numbers: 0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white.
 // The terminal's default colours count as white on black, as SGR 0 gives on a PC.
+namespace colours {
+constexpr int black = 0, red = 1, green = 2, yellow = 3, blue = 4, magenta = 5, cyan = 6, white = 7;
+}  // namespace colours
+
 struct Cell {
     std::string glyph;  // UTF-8; " " for an empty cell
     int foreground;

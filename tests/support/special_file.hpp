@@ -2,9 +2,10 @@
 // Things that are not regular files, made at a path where a program expects one: each would
 // block an open, feed bytes for ever, or fail a read.
 
-#include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/cases.hpp"
 
 namespace support {
 
@@ -18,8 +19,6 @@ enum class SpecialFile {
 struct SpecialFileKind {
     std::string name;  // for case names: "Fifo", "DevZeroLink", "Directory", "Socket"
     SpecialFile kind;
-    // The test log names a case instead of dumping its bytes.
-    friend void PrintTo(const SpecialFileKind& kind, std::ostream* out) { *out << kind.name; }
 };
 
 // Every kind, for tables of cases.

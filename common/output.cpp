@@ -1,14 +1,10 @@
 #include "common/output.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "common/cp437.hpp"
 #include "platform/console.hpp"
-#include "platform/files.hpp"
-#include "platform/io.hpp"
 
 namespace output {
 namespace {
@@ -17,14 +13,16 @@ namespace {
 char pending[8192];
 // How many bytes of pending are in use.
 std::size_t pending_size = 0;
-// Whether standard output is a regular file, which gets block buffering.
-bool block_buffered = false;
 // Whether glyph bytes leave as UTF-8.
 bool utf8_glyphs = false;
+// Whether open was called: until then every print is sent as it is made, whatever the line.
+bool opened = false;
 
-// Whether the line has gone; nothing is written after that.
-bool line_gone = false;
-// Whether the program is already ending, flushing at exit: then it must not exit again.
+// Whether prints wait in pending until a wait, a flush or the exit: on a line that is a file.
+bool block_buffered() { return opened && console::output_is_file(); }
+
+// Whether the program is already ending, after the line went or flushing at exit: then it must
+// not exit again.
 bool exiting = false;
 
 // Writes the pending bytes. A write that fails because the line is gone ends the program; any
@@ -32,16 +30,14 @@ bool exiting = false;
 void write_pending() {
     const std::size_t size = pending_size;
     pending_size = 0;
-    if (line_gone || io::write_all(STDOUT_FILENO, pending, size)) return;
-    if (errno == EPIPE || errno == EIO || errno == ECONNRESET) {
-        line_gone = true;
-        if (!exiting) std::exit(1);
-    }
+    if (size == 0 || console::send(pending, size) != console::Sent::line_gone || exiting) return;
+    exiting = true;
+    std::exit(1);
 }
 
 void flush_at_exit() {
     exiting = true;
-    write_pending();
+    if (block_buffered()) write_pending();
 }
 
 void add_byte(char byte) {
@@ -63,9 +59,10 @@ void add_bytes(const char* bytes, std::size_t size) {
 
 }  // namespace
 
-void open_standard_output() {
-    block_buffered = files::is_regular(STDOUT_FILENO);
-    if (block_buffered) std::atexit(flush_at_exit);
+void open() {
+    if (opened) return;
+    opened = true;
+    std::atexit(flush_at_exit);
     console::flush_before_waits(flush);
 }
 
@@ -100,7 +97,7 @@ void append(std::string_view text) {
 }
 
 void end_print() {
-    if (!block_buffered) write_pending();
+    if (!block_buffered()) write_pending();
 }
 
 void print(std::string_view text) {

@@ -8,6 +8,7 @@
 
 #include "common/output.hpp"
 #include "door/displays.hpp"
+#include "door/drop_file.hpp"
 #include "door/logon.hpp"
 #include "door/options.hpp"
 #include "door/quote.hpp"
@@ -30,12 +31,13 @@ int main(int argc, char** argv) {
     // Registered first, so it runs last: after the output's own flush at exit. A board's pump
     // stops reading the line when it sees the door end, and would lose the last bytes.
     std::atexit(linger_unless_idle);
-    output::open_standard_output();
+    output::open();
     // A door must not outlive its caller's line, whatever the board was started under.
     console::take_over_signals({}, console::InheritedIgnore::hang_up_anyway);
 
     Logon logon;  // all zero, as a logon starts
     logon.door_options = parse_door_options(argc, argv);
+    drop_file::attach_named_socket(logon.door_options.caller_file, logon.door_options.socket_telnet);
     output::set_utf8(logon.door_options.utf8);
     logon.settings = load_config();
     read_caller_file(logon.door_options.caller_file, logon.caller_name);

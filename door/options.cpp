@@ -4,6 +4,7 @@
 
 #include "common/command_line.hpp"
 #include "common/failure_log.hpp"
+#include "platform/console.hpp"
 
 namespace {
 
@@ -14,9 +15,9 @@ constexpr command_line::Program velmora = {
     "\n"
     "  --utf8           send the glyphs as UTF-8, for a caller's UTF-8 terminal on a\n"
     "                   board that does not translate (default: CP437 bytes)\n"
-    "  --idle=SECONDS   the longest wait for a key at a pause; 0 waits for ever\n"
-    "                   (default: 300)\n"
+    "  --idle=SECONDS   the longest wait for a key; 0 waits for ever (default: 300)\n"
     "  --log=FILE       also append each failure to FILE, one dated line each\n"
+    "  --telnet=raw     double 0xFF on a DOOR32.SYS socket (default: the board does)\n"
     "  -h, --help       show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -50,13 +51,15 @@ bool read_seconds(const char* text, std::int32_t& seconds) {
 }  // namespace
 
 DoorOptions parse_door_options(int argc, char** argv) {
-    DoorOptions door_options{false, default_idle_seconds, nullptr};
-    enum { utf8 = 1, idle, log_file };
+    DoorOptions door_options{false, default_idle_seconds, nullptr,
+                             console::default_socket_telnet()};
+    enum { utf8 = 1, idle, log_file, telnet };
     using command_line::Takes;
     static constexpr command_line::Option options[] = {
         {utf8, "utf8", '\0', Takes::nothing},
         {idle, "idle", '\0', Takes::value},
         {log_file, "log", '\0', Takes::value},
+        {telnet, "telnet", '\0', Takes::value},
     };
     // The caller file ends the options, so that what follows it is left alone.
     command_line::Parser line(velmora, argc, argv, options, command_line::Operands::end_options);
@@ -72,6 +75,15 @@ DoorOptions parse_door_options(int argc, char** argv) {
             break;
         case log_file:
             failure_log::also_log_to(line.value());
+            break;
+        case telnet:
+            if (std::string_view(line.value()) == "board")
+                door_options.socket_telnet = console::SocketTelnet::board;
+            else if (std::string_view(line.value()) == "raw")
+                door_options.socket_telnet = console::SocketTelnet::raw;
+            else
+                command_line::refuse(velmora, {"option '--telnet' is board or raw, not '",
+                                               line.value(), "'"});
             break;
         }
     }

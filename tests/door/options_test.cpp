@@ -175,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
          "option '--idle' needs a whole number of seconds, not 'CALLER.TXT'"},
         {"IdleWithoutValue", {"--idle"}, "option '--idle' needs a value"},
         {"LogWithoutValue", {"--log"}, "option '--log' needs a value"},
+        {"TelnetNeitherBoardNorRaw", {"--telnet=yes", "CALLER.TXT"},
+         "option '--telnet' is board or raw, not 'yes'"},
         {"UnknownLetterBeforeHelp", {"-xh", "CALLER.TXT"}, "unknown option '-x'"},
         {"NoArguments", {}, "no caller file given"},
         {"OnlyOptions", {"--utf8", "--idle=5"}, "no caller file given"},
@@ -239,7 +241,7 @@ TEST_P(DoorHelp, NamesEveryOptionAndDropFileOnOneScreenInPlainText) {
     // Plain text for the sysop's terminal or a pager, not the caller's stream: LF line ends.
     EXPECT_EQ(help.find('\r'), std::string::npos) << help;
     EXPECT_TRUE(help.starts_with("Usage: velmora [OPTION]... CALLER-FILE\n")) << help;
-    for (const char* part : {"--utf8", "--idle=SECONDS", "300", "--log=FILE", "-h, --help",
+    for (const char* part : {"--utf8", "--idle=SECONDS", "300", "--log=FILE", "--telnet=raw", "-h, --help",
                              "--version", "DOOR32.SYS", "DOOR.SYS", "DORINFO", "CHAIN.TXT",
                              "VELMORA.INI", "VELMORA.0", "CP437", "system log",
                              "journalctl -t velmora"})

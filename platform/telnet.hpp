@@ -1,0 +1,48 @@
+#pragma once
+// Telnet on a caller's socket, the same on every platform: the keys in what a telnet client
+// sends, and the doubling of 0xFF in what goes to one.
+
+#include <cstddef>
+#include <cstring>
+
+namespace telnet {
+
+inline constexpr unsigned char iac = 0xFF;
+
+// Takes the bytes from a caller's socket one at a time and gives the keys among them. Telnet
+// commands are never a key: the option commands (IAC WILL, WONT, DO or DONT and the option),
+// a subnegotiation (IAC SB up to IAC SE) and the two-byte commands (IAC and 240 to 249). IAC IAC
+// is the key 0xFF; an IAC before a byte that is no command is the key 0xFF and then that byte,
+// as a board that did the telnet work sends a caller's 0xFF. CR NUL and CR LF are one Enter:
+// the CR, with the byte after it dropped whenever it comes.
+class Keys {
+public:
+    // The keys that byte completes, into keys; how many (0 to 2).
+    std::size_t take(unsigned char byte, unsigned char (&keys)[2]);
+
+private:
+    enum class State { data, command, option, subnegotiation, subnegotiation_iac };
+    State state_ = State::data;
+    // Whether the last key was a CR; the commands between it and its NUL or LF do not count.
+    bool after_cr_ = false;
+
+    std::size_t data(unsigned char byte, unsigned char* keys);
+};
+
+// Hands bytes to send(const char*, std::size_t), which returns false to stop, with every 0xFF
+// doubled: the way to a raw telnet connection. False when send did.
+template <typename Send>
+bool send_doubled(const char* bytes, std::size_t size, Send send) {
+    while (size > 0) {
+        const void* found = std::memchr(bytes, iac, size);
+        const std::size_t piece =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) + 1 : size;
+        if (!send(bytes, piece)) return false;
+        if (found && !send(bytes + piece - 1, 1)) return false;
+        bytes += piece;
+        size -= piece;
+    }
+    return true;
+}
+
+}  // namespace telnet

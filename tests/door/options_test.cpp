@@ -241,8 +241,8 @@ TEST_P(DoorHelp, NamesEveryOptionAndDropFileOnOneScreenInPlainText) {
     // Plain text for the sysop's terminal or a pager, not the caller's stream: LF line ends.
     EXPECT_EQ(help.find('\r'), std::string::npos) << help;
     EXPECT_TRUE(help.starts_with("Usage: velmora [OPTION]... CALLER-FILE\n")) << help;
-    for (const char* part : {"--utf8", "--idle=SECONDS", "300", "--log=FILE", "--telnet=raw", "-h, --help",
-                             "--version", "DOOR32.SYS", "DOOR.SYS", "DORINFO", "CHAIN.TXT",
+    for (const char* part : {"--utf8", "--idle=SECONDS", "300", "--log=FILE", "--telnet=raw",
+                             "-h, --help", "--version", "DOOR32.SYS", "DOOR.SYS", "DORINFO", "CHAIN.TXT",
                              "VELMORA.INI", "VELMORA.0", "CP437", "system log",
                              "journalctl -t velmora"})
         EXPECT_NE(help.find(part), std::string::npos) << "no " << part << " in\n" << help;

@@ -36,11 +36,18 @@ export TZ=UTC LC_ALL=C FAKETIME_DONT_FAKE_MONOTONIC=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 # Runs a program of the door directory with the clock frozen at TIME, away from any controlling
-# terminal so that no Scroll Lock light changes a text.
+# terminal so that no Scroll Lock light changes a text. VELMORA_FAKETIME_LIBRARY may name the
+# clock library of the programs' own architecture, preloaded directly: the faketime wrapper
+# shares its clock with a library of its own width only, and a 32-bit ARM build under qemu waits
+# on it for ever.
 frozen() {
     local time=$1
     shift
-    (cd "$work" && setsid -w faketime -f "$time" "$@")
+    if [ -n "${VELMORA_FAKETIME_LIBRARY:-}" ]; then
+        (cd "$work" && setsid -w env LD_PRELOAD="$VELMORA_FAKETIME_LIBRARY" FAKETIME="$time" "$@")
+    else
+        (cd "$work" && setsid -w faketime -f "$time" "$@")
+    fi
 }
 
 # Sets the seven numbers of VELMORA.INI.

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything for an ARM system with Debian's cross compiler (warnings as errors, no
+# sanitizers) and runs every test under qemu-user, but those labelled native_only.
+#   test-cross.sh aarch64|armhf
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+
+case ${1:-} in
+    aarch64) debian=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
+    armhf) debian=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+    *)
+        echo "usage: test-cross.sh aarch64|armhf" >&2
+        exit 1
+        ;;
+esac
+
+# The target's libraries come as packages of its own architecture, beside the machine's.
+add_architectures "$debian"
+install_missing "g++-$triplet" qemu-user-static binfmt-support \
+    "libc6:$debian" "libstdc++6:$debian" "libgtest-dev:$debian" "libgmock-dev:$debian" \
+    "libvterm-dev:$debian" "libfaketime:$debian"
+
+# The tests start the target's programs as any program (fork and exec), so the kernel must hand
+# them to qemu itself.
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+binfmt=/proc/sys/fs/binfmt_misc
+[ -e "$binfmt/register" ] || $sudo mount binfmt_misc -t binfmt_misc "$binfmt"
+[ "$(head -n 1 "$binfmt/$qemu" 2>/dev/null)" = enabled ] || $sudo update-binfmts --enable "$qemu"
+
+build="$root/build-$1"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$triplet.cmake" \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 -LE native_only

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything for an ARM system with Debian's cross compiler (warnings as errors, no
-# sanitizers) and runs every test under qemu-user, but those labelled native_only.
+# Builds everything for an ARM system with Debian's cross compiler (warnings as errors; no
+# sanitizers: LeakSanitizer cannot work under qemu-user, and the native run has them) and runs
+# every test under qemu-user. Every test runs there: the tests start the programs as any
+# program, through the kernel's binfmt_misc, and the shipped tests check the build's machine.
 #   test-cross.sh aarch64|armhf
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +17,9 @@ case ${1:-} in
         ;;
 esac
 
+# The tools that the tests run on this machine's side.
+install_missing cmake make pkg-config faketime ansilove imagemagick mandoc inetutils-telnetd \
+    socat python3
 # The target's libraries come as packages of its own architecture, beside the machine's.
 add_architectures "$debian"
 install_missing "g++-$triplet" qemu-user-static binfmt-support \
@@ -33,4 +38,4 @@ build="$root/build-$1"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$triplet.cmake" \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 -LE native_only
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300

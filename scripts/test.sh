@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings as errors), runs every test, then each fuzz target for a
-# few seconds.
+# few seconds; then the ARM builds' tests under qemu-user.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
@@ -17,3 +17,6 @@ cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j4 --timeout 120
 # A few seconds of each fuzz target, so that a crash or a wrong result fails the run.
 bash "$root/scripts/fuzz.sh" 5
+# 64-bit and 32-bit ARM (a Raspberry Pi's two kinds of system), every test under emulation.
+bash "$root/scripts/test-cross.sh" aarch64
+bash "$root/scripts/test-cross.sh" armhf

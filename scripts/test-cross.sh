@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything for an ARM system with Debian's cross compiler (warnings as errors; no
 # sanitizers: LeakSanitizer cannot work under qemu-user, and the native run has them) and runs
-# every test under qemu-user. Every test runs there: the tests start the programs as any
-# program, through the kernel's binfmt_misc, and the shipped tests check the build's machine.
+# every test under qemu-user: the tests start the programs as any program, through the
+# kernel's binfmt_misc, and the shipped tests build and check the target's programs. Left out:
+# the tests labelled native_only, which build for this machine whatever the toolchain (with
+# this machine's clang, say) and so would repeat the native run.
 #   test-cross.sh aarch64|armhf
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,4 +40,4 @@ build="$root/build-$1"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$triplet.cmake" \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 -LE native_only

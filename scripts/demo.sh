@@ -8,8 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 install_missing cmake g++ make
 
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
-cmake --build "$root/build" -j"$(nproc)" >/dev/null
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j"$(nproc)" >/dev/null)
 
 options=()
 [ "$(locale charmap 2>/dev/null)" = UTF-8 ] && options+=(--utf8)

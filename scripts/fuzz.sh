@@ -17,7 +17,7 @@ esac
 install_missing clang libclang-rt-dev cmake make
 
 build="$root/build-fuzz"
-CXX=clang++ cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake -S "$root/fuzz" --preset fuzz >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 passed=0 failed=0

@@ -18,8 +18,8 @@ install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
 build=${VELMORA_BUILD_DIR:-}
 if [ -z "$build" ]; then
     build="$root/build-pictures"
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" -j"$(nproc)" --target velmora setup text_screen >/dev/null
+    (cd "$root" && cmake --preset pictures >/dev/null &&
+        cmake --build --preset pictures -j"$(nproc)" --target velmora setup text_screen >/dev/null)
 fi
 door="$build/door/velmora"
 setup="$build/setup/setup"

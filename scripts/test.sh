@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings as errors), runs every test, then each fuzz target for a
-# few seconds; then the ARM builds' tests under qemu-user.
+# UndefinedBehaviorSanitizer (warnings as errors), runs every test (the Debian package and the
+# release archive among them), then each fuzz target for a few seconds; then the ARM builds'
+# tests under qemu-user.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 
+# debhelper, lintian, devscripts (hardening-check) and dpkg-dev build and check the Debian package.
 install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime ansilove \
-    imagemagick mandoc inetutils-telnetd socat python3 clang
+    imagemagick mandoc inetutils-telnetd socat python3 clang debhelper lintian devscripts dpkg-dev
 
-build="$root/build-test"
-# Our own build turns every warning into an error; the default build never does.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j4 --timeout 120
+cd "$root"
+# Our own build (the preset `test`) turns every warning into an error; the default build never does.
+cmake --preset test >/dev/null
+cmake --build --preset test -j"$(nproc)"
+ctest --preset test -j4
 # A few seconds of each fuzz target, so that a crash or a wrong result fails the run.
 bash "$root/scripts/fuzz.sh" 5
 # 64-bit and 32-bit ARM (a Raspberry Pi's two kinds of system), every test under emulation.

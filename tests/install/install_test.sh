@@ -55,11 +55,13 @@ for way in install.sh cmake; do
             fail "$way: ${program##*/} is not the built program"
     done
     for script in velmora-node velmora-telnet; do
-        [ -x "$door/$script" ] && cmp -s "$root/scripts/$script" "$door/$script" ||
+        [ -x "$door/$script" ] && cmp -s "$build/scripts/$script" "$door/$script" ||
             fail "$way: $script is not the shipped script"
     done
     for page in "$root"/docs/man/*.[1-9]; do
         name=${page##*/}
+        # A door directory is made by these installs, not by velmora-install.
+        [ "$name" != velmora-install.8 ] || continue
         installed="$door/share/man/man${name##*.}/$name"
         cmp -s "$page" "$installed" || { fail "$way: the manual page $name is not under share/man"; continue; }
         # man-db, where it is installed, finds the page by its name in the installed tree.

@@ -123,9 +123,19 @@ run_logon 0    "José's quote for this logon is,"         $'josé\r\n'      --ut
 run_logon 0    "Zoë ??'s quote for this logon is,"       $'zoë 日本\r\n'  --utf8 "$plain"
 run_logon 0    "José's quote for this logon is,"         $'jos\x82\r\n'  --utf8 "$plain"
 run_logon 1    ""                                        ''                "$plain" 7
-run_logon 2    "not a number or word"                    ''                "$plain" ../3 ada
-run_logon 2    "no door directory"                       ''                "$work/missing" 1 ada
-run_logon 2    "no door directory given"                 ''
+# A wrong command line: one line saying what, where to look, exit 1, as the door's own.
+run_logon 1    "node '../3' is not a number or word"     ''                "$plain" ../3 ada
+run_logon 1    "no door directory given"                 ''
+run_logon 1    "velmora-node: unknown option '--zz'"     ''                --zz "$plain" 1 ada
+run_logon 1    "Try 'velmora-node --help'."              ''                --zz "$plain" 1 ada
+run_logon 1    "option '--idle' needs a value"           ''                --idle
+run_logon 2    "no door directory $work/missing"         ''                "$work/missing" 1 ada
+# The door's options in both forms, shortened as getopt allows, passed on to the door.
+run_logon 0    "Ada Lovelace's quote for this logon is," ''                --idle 5 "$plain" 1 ada lovelace
+run_logon 0    "Ada Lovelace's quote for this logon is," ''                --idle=5 --log "$work/log" "$plain" 1 ada lovelace
+run_logon 0    "José's quote for this logon is,"         $'josé\r\n'      --ut "$plain"
+run_logon 0    "Usage: velmora-node [OPTION]..."         ''                --help "$plain"
+run_logon 0    "velmora-node (Velmora) "                 ''                --version
 
 # --- velmora-telnet, copied into the door directory under a name of its own, runs velmora-node
 # (here from PATH) on that directory with the options of the file named after it.
@@ -134,12 +144,22 @@ cp "$telnet_login" "$plain/velmora-telnet-utf8"
 printf '# UTF-8 callers\n--utf8' >"$plain/velmora-telnet-utf8.options"
 cp "$telnet_login" "$plain/velmora-telnet-bad"
 printf -- '--idle=9 utf8\n' >"$plain/velmora-telnet-bad.options"
+cp "$telnet_login" "$plain/velmora-telnet-dashes"
+printf -- '--zz\n' >"$plain/velmora-telnet-dashes.options"
+# A login program with no door beside it, as on a system's path: its file names the directory.
+mkdir "$work/bin"
+cp "$telnet_login" "$work/bin/velmora-telnet-named"
+ln -s "$work/bin/velmora-telnet-named" "$plain/velmora-telnet-named"
+printf -- '# a node of its own\n--idle 9 --log=%s\n%s\n' "$work/named.log" "$plain" \
+    >"$work/bin/velmora-telnet-named.options"
 
-# One logon through a login program: expected exit code, expected text, standard input, name.
+# One logon through a login program: expected exit code, expected text, standard input, name,
+# then its arguments, if any.
 run_login() {
     local expected_exit=$1 expected_text=$2 input=$3 login=$4
+    shift 4
     local output="$work/login$checks.out"
-    printf '%s' "$input" | PATH="${wrapper%/*}:$PATH" "$plain/$login" >"$output" 2>&1
+    printf '%s' "$input" | PATH="${wrapper%/*}:$PATH" "$plain/$login" "$@" >"$output" 2>&1
     local status=$?
     check "$login: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
     check "$login: shows \"$expected_text\"" "$output" shows "$output" "$expected_text"
@@ -150,6 +170,13 @@ run_login() {
 run_login 0    "Zoë ??'s quote for this logon is,"       $'zoë 日本\r\n' velmora-telnet-utf8
 run_login 2    "'utf8' in $plain/velmora-telnet-bad.options is not a door option" \
                                                          $'ada\r\n'     velmora-telnet-bad
+run_login 2    "velmora-telnet: $plain/velmora-telnet-dashes.options: unknown option '--zz'" \
+                                                         $'ada\r\n'     velmora-telnet-dashes
+# The door directory named in the options file, with the options in both forms.
+run_login 0    "Ada's quote for this logon is,"          $'ada\r\n'     velmora-telnet-named
+run_login 0    "Usage: velmora-telnet-named"             ''             velmora-telnet-named --help
+run_login 0    "velmora-telnet (Velmora) "               ''             velmora-telnet-named --version
+run_login 1    "Try 'velmora-telnet --help'."            ''             velmora-telnet-named now
 
 # --- Nodes that stay at the key prompt, standard input a pipe held open, until a signal ends
 # them: a hang-up (SIGHUP), a board's SIGTERM, its final SIGKILL, and a caller who hangs up at

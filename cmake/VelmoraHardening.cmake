@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: MIT
+# The hardening Debian gives its packages (dpkg-buildflags with hardening=+all), for every build
+# of the programs a caller meets: position-independent executables, a stack protector, checked
+# libc calls, relocations bound at start and then made read-only, and where the target has them
+# stack clash protection and control-flow protection (x86's CET, ARM's branch protection). The
+# Debian package and the release archives build with the same flags, so a build from source is
+# as hard as a packaged one, whatever CFLAGS the builder had.
+option(VELMORA_HARDEN "Build with the stack protector, _FORTIFY_SOURCE, PIE and -z relro -z now" ON)
+
+if(VELMORA_HARDEN)
+  # The product is C++; bench/ builds its C do-nothing with these same flags.
+  if(CMAKE_CXX_COMPILER_LOADED)
+    set(language CXX)
+  else()
+    set(language C)
+  endif()
+  # The package's optimisation level, which _FORTIFY_SOURCE=2 is made for, unless the builder
+  # chose another.
+  if(CMAKE_${language}_FLAGS_RELEASE STREQUAL "-O3 -DNDEBUG")
+    set(CMAKE_${language}_FLAGS_RELEASE "-O2 -DNDEBUG")
+  endif()
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES ${language})
+  add_compile_options(-fstack-protector-strong)
+  include(CheckCompilerFlag)
+  foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
+    string(MAKE_C_IDENTIFIER "velmora_${language}_has${flag}" known)
+    check_compiler_flag(${language} ${flag} ${known})
+    if(${known})
+      add_compile_options(${flag})
+    endif()
+  endforeach()
+  # _FORTIFY_SOURCE works only when optimizing (glibc warns otherwise, and the test command's
+  # warnings are errors), and a builder's own CPPFLAGS may set it already.
+  if(NOT "${CMAKE_${language}_FLAGS} $ENV{CPPFLAGS}" MATCHES "_FORTIFY_SOURCE")
+    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  endif()
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()

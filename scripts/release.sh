@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes a release archive, velmora-VERSION-TARGET.tar.gz: one top-level directory that is a
+# ready door directory (the programs, the sample VELMORA.INI and quotes, velmora-node and
+# velmora-telnet, the manual pages under share/man, README, LICENSE, NEWS and the board
+# guide), and a SHA256SUMS beside it for every archive of this version in the output directory.
+#
+#   bash scripts/release.sh [--target NAME --toolchain FILE] [--build-dir DIR] [--output DIR]
+#
+# The programs are the hardened Release build (preset `release`) of this machine, for the target
+# linux-$(uname -m); another target is a CMake toolchain file and the target's name, as
+# `--target linux-aarch64 --toolchain aarch64.cmake`. A target whose name starts with windows-
+# gets a .zip instead. The archive is made the same way each time from the same sources and
+# build (names sorted, owner root, times from SOURCE_DATE_EPOCH, else the last commit's).
+# An ELF program that needs a library besides the C library stops the release; the highest
+# glibc symbol version the programs ask for is printed, the oldest glibc they run on.
+#
+# Exit: 0 with the archive made; 1 for a wrong command line or a failed build or check.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() {
+    echo "Usage: bash scripts/release.sh [--target NAME --toolchain FILE] [--build-dir DIR] [--output DIR]" >&2
+    exit 1
+}
+target= toolchain= build= output=$root/release
+while [ $# -gt 0 ]; do
+    option=${1%%=*}
+    case $1 in
+        --target | --toolchain | --build-dir | --output) [ $# -ge 2 ] || usage; value=$2; shift ;;
+        --target=* | --toolchain=* | --build-dir=* | --output=*) value=${1#*=} ;;
+        -h | --help) sed -n '3,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) usage ;;
+    esac
+    case $option in
+        --target) target=$value ;;
+        --toolchain) toolchain=$(readlink -f -- "$value") ;;
+        --build-dir) build=$value ;;
+        --output) output=$value ;;
+    esac
+    shift
+done
+if [ -n "$toolchain" ] && [ -z "$target" ]; then
+    echo "release.sh: a toolchain needs --target, the name the archive is for" >&2
+    exit 1
+fi
+[ -n "$target" ] || target=linux-$(uname -m)
+[ -n "$build" ] || build=$root/build-release-$target
+
+# --- The build --------------------------------------------------------------------------------
+configure=(-S "$root" --preset release -B "$build")
+[ -z "$toolchain" ] || configure+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+cmake "${configure[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+version=$(cache_value CMAKE_PROJECT_VERSION)
+objdump=$(cache_value CMAKE_OBJDUMP)
+readelf=$(cache_value CMAKE_READELF)
+name=velmora-$version-$target
+
+# --- The door directory -----------------------------------------------------------------------
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+door=$stage/$name
+cmake --install "$build" --prefix "$door" >/dev/null
+install -m 644 "$root/README.md" "$root/LICENSE" "$root/NEWS.md" "$door/"
+install -D -m 644 "$root/docs/boards.md" "$door/docs/boards.md"
+
+# Only the C library, and the oldest glibc that has every symbol version asked for.
+glibc=
+for program in "$door"/*; do
+    [ -f "$program" ] && [ "$(head -c 4 "$program")" = $'\x7fELF' ] || continue
+    needed=$("${readelf:-readelf}" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    for library in $needed; do
+        [[ $library == libc.so.* ]] || { echo "release.sh: ${program##*/} needs $library" >&2; exit 1; }
+    done
+    glibc+=$'\n'$("${objdump:-objdump}" -T "$program" | grep -o 'GLIBC_[0-9][0-9.]*' || true)
+done
+oldest_glibc=$(sed -n 's/^GLIBC_//p' <<<"$glibc" | sort -uV | tail -n 1)
+
+# --- The archive ------------------------------------------------------------------------------
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)
+fi
+mkdir -p "$output"
+output=$(cd "$output" && pwd)
+find "$door" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+case $target in
+    windows-*)
+        archive=$name.zip
+        rm -f "$output/$archive"
+        (cd "$stage" && find "$name" -print | LC_ALL=C sort | zip -q -X "$output/$archive" -@)
+        ;;
+    *)
+        archive=$name.tar.gz
+        tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -cf - "$name" |
+            gzip -9 -n >"$output/$archive"
+        ;;
+esac
+(cd "$output" && sha256sum -- velmora-"$version"-*.tar.gz velmora-"$version"-*.zip 2>/dev/null \
+    >SHA256SUMS || true)
+grep -q " $archive\$" "$output/SHA256SUMS" || { echo "release.sh: no checksum for $archive" >&2; exit 1; }
+
+echo "$output/$archive"
+echo "$output/SHA256SUMS"
+[ -z "$oldest_glibc" ] || echo "The programs need only the C library: glibc $oldest_glibc or later."

@@ -71,8 +71,11 @@ glibc=
 for program in "$door"/*; do
     [ -f "$program" ] && [ "$(head -c 4 "$program")" = $'\x7fELF' ] || continue
     needed=$("${readelf:-readelf}" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    # The loader, always there, is named on ARM: the stack protector's guard lives in it.
+    loader=$("${readelf:-readelf}" -l "$program" | sed -n 's/.*program interpreter: \(.*\)\]$/\1/p')
     for library in $needed; do
-        [[ $library == libc.so.* ]] || { echo "release.sh: ${program##*/} needs $library" >&2; exit 1; }
+        [[ $library == libc.so.* || $library == "${loader##*/}" ]] ||
+            { echo "release.sh: ${program##*/} needs $library" >&2; exit 1; }
     done
     glibc+=$'\n'$("${objdump:-objdump}" -T "$program" | grep -o 'GLIBC_[0-9][0-9.]*' || true)
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings as errors), runs every test (the Debian package and the
-# release archive among them), then each fuzz target for a few seconds.
+# release archive among them), then each fuzz target for a few seconds; then the ARM builds'
+# tests under qemu-user.
 set -euo pipefail
 
 usage() {
@@ -35,3 +36,6 @@ cmake --build --preset test -j"$(nproc)"
 ctest --preset test -j4
 # A few seconds of each fuzz target, so that a crash or a wrong result fails the run.
 bash "$root/scripts/fuzz.sh" 5
+# 64-bit and 32-bit ARM (a Raspberry Pi's two kinds of system), every test under emulation.
+bash "$root/scripts/test-cross.sh" aarch64
+bash "$root/scripts/test-cross.sh" armhf

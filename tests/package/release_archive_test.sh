@@ -6,16 +6,22 @@
 # finds no fault; its programs are hardened and need the C library alone, no newer one than the
 # README names.
 #
-#   release_archive_test.sh SOURCE-DIRECTORY BUILD-DIRECTORY VERSION
+# With TARGET and TOOLCHAIN, the archive of that target, built with that CMake toolchain file
+# (its programs run here under qemu-user).
+#
+#   release_archive_test.sh SOURCE-DIRECTORY BUILD-DIRECTORY VERSION [TARGET TOOLCHAIN]
 set -uo pipefail
 root=$(cd "$1" && pwd)
 build=$2
 version=$3
+target=${4:-linux-$(uname -m)}
+cross=()
+[ $# -lt 5 ] || cross=(--target "$target" --toolchain "$5")
 . "$(dirname "$0")/support.sh"
 
-name=velmora-$version-linux-$(uname -m)
+name=velmora-$version-$target
 out=$work/out
-bash "$root/scripts/release.sh" --build-dir "$build" --output "$out" >"$work/report" 2>&1 ||
+bash "$root/scripts/release.sh" "${cross[@]}" --build-dir "$build" --output "$out" >"$work/report" 2>&1 ||
     { cat "$work/report" >&2; fail "release.sh ended with status $?"; finish "the release archive"; }
 archive=$out/$name.tar.gz
 [ -f "$archive" ] || { fail "no $name.tar.gz; made: $(ls "$out")"; finish "the release archive"; }
@@ -47,9 +53,13 @@ programs=$(elf_programs "$door"/*)
 [ "$(wc -w <<<"$programs")" -eq 3 ] || fail "expected 3 programs, found: $programs"
 newest=
 for program in $programs; do
-    needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | xargs)
+    # The loader, always there, is named on ARM: the stack protector's guard lives in it.
+    loader=$(readelf -l "$program" | sed -n 's/.*program interpreter: \(.*\)\]$/\1/p')
+    needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+        grep -vxF "${loader##*/}" | xargs)
     [ "$needed" = libc.so.6 ] || fail "${program##*/} needs: $needed"
-    newest+=" $(objdump -T "$program" | grep -o 'GLIBC_[0-9][0-9.]*')"
+    # readelf reads every machine's programs; this machine's objdump only its own.
+    newest+=" $(readelf --dyn-syms -W "$program" | grep -o 'GLIBC_[0-9][0-9.]*')"
     if command -v hardening-check >/dev/null; then
         hardening-check --nocfprotection "$program" >"$work/hardening" ||
             { fail "hardening-check ${program##*/}:"; cat "$work/hardening" >&2; }

@@ -244,12 +244,18 @@ class Node:
             time.sleep(0.05)
 
     def doors(self):
-        """The ids of the doors of this node that are running."""
+        """The ids of the doors of this node that are running. Under qemu-user (an ARM build
+        run here) a door's /proc/PID/exe names the emulator, which maps the door's file."""
         door = os.path.join(self.directory, "velmora")
         found = []
         for pid in filter(str.isdigit, os.listdir("/proc")):
             try:
-                if os.readlink(f"/proc/{pid}/exe") == door:
+                program = os.readlink(f"/proc/{pid}/exe")
+                if program != door and os.path.basename(program).startswith("qemu-"):
+                    with open(f"/proc/{pid}/maps") as maps:
+                        if any(line.endswith(" " + door + "\n") for line in maps):
+                            program = door
+                if program == door:
                     found.append(int(pid))
             except OSError:
                 pass

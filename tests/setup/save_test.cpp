@@ -512,7 +512,7 @@ bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::micr
 
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay);
     const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(delay - seconds);
-    const timespec timeout{seconds.count(), rest.count()};
+    const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>(rest.count())};
     while (::sigtimedwait(&child_ended, nullptr, &timeout) < 0 && errno == EINTR) {
     }
     // Until it is reaped, setup's id names no other process, so a late kill is harmless.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the programs as shipped (the preset `release`) into a folder of its own,
-# with the default compiler or the one named.
-#   build.sh SOURCE-DIR BUILD-DIR [C++-COMPILER]
+# Builds the programs as shipped (the preset `release`) into a folder of its own, with the
+# default compiler or as the CMake options given choose (another compiler, a cross toolchain).
+#   build.sh SOURCE-DIR BUILD-DIR [CMAKE-OPTION...]
 set -euo pipefail
-compiler=()
-[ $# -lt 3 ] || compiler=(-DCMAKE_CXX_COMPILER="$3")
-cmake -S "$1" --preset release -B "$2" "${compiler[@]}" >/dev/null
-cmake --build "$2" -j"$(nproc)" >/dev/null
+source_dir=$1 build_dir=$2
+shift 2
+cmake -S "$source_dir" --preset release -B "$build_dir" "$@" >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" >/dev/null

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the tree as a newcomer or a packager first does, with nothing but the defaults: the
-# default build type, tests on, no warning made an error by us.
-#   default_build.sh SOURCE-DIR BUILD-DIR
+# default build type, tests on, no warning made an error by us. A cross build's test passes its
+# toolchain file, as the packager for that system would.
+#   default_build.sh SOURCE-DIR BUILD-DIR [CMAKE-OPTION...]
 set -euo pipefail
-rm -rf "$2"
-cmake -S "$1" -B "$2" >/dev/null
-cmake --build "$2" -j"$(nproc)" >"$2.log" 2>&1 || { tail -n 60 "$2.log"; exit 1; }
+source_dir=$1 build_dir=$2
+shift 2
+rm -rf "$build_dir"
+cmake -S "$source_dir" -B "$build_dir" "$@" >/dev/null
+cmake --build "$build_dir" -j"$(nproc)" >"$build_dir.log" 2>&1 || { tail -n 60 "$build_dir.log"; exit 1; }

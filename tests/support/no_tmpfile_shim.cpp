@@ -3,6 +3,10 @@
 // does, so a replacement takes its named temporary file; fsync sleeps first, so that a test can
 // send a signal while that name exists.
 
+// It defines open and open64 (openat, openat64) itself, so on a 32-bit system the headers must
+// not rename the one to the other, as the build's large-file setting makes them do.
+#undef _FILE_OFFSET_BITS
+
 #include <cerrno>
 #include <cstdarg>
 #include <ctime>

@@ -11,7 +11,8 @@ Usage: bash scripts/test.sh [--help]
 
 Installs what the tests need (Debian packages, with sudo when not root), builds everything in
 build-test/ with AddressSanitizer and UndefinedBehaviorSanitizer and warnings as errors, runs
-every test, then each fuzz target for 5 seconds. Exits 0 when all of it passed.
+every test, then each fuzz target for 5 seconds, then the aarch64 and armhf builds' tests under
+qemu-user. Exits 0 when all of it passed.
 
 For one test, a quicker build or the fuzzers alone, see CONTRIBUTING.md.
 EOF
@@ -19,7 +20,7 @@ EOF
 case ${1-} in
 '') ;;
 -h | --help) usage; exit 0 ;;
-*) echo "test.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
+*) printf "test.sh: unknown option '%s'\nTry 'test.sh --help'.\n" "$1" >&2; exit 1 ;;
 esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)

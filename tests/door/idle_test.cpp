@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -157,9 +158,12 @@ TEST_P(DoorEnd, WaitsForTheLinesReaderUnlessTheIdleLimitEndedTheRun) {
         support::door_launch_as_board(directory.path(), {"--idle=" + row.idle, "CALLER.TXT"}));
     ASSERT_TRUE(session.read_until([&](const std::string&) { return waiting_for_key(session); }))
         << "the door never waited for a key:\n" << session.output();
-    if (!state_of(session.pid()) || !std::ifstream("/proc/" + std::to_string(session.pid()) +
-                                                   "/syscall"))
+    const std::string proc = "/proc/" + std::to_string(session.pid());
+    if (!state_of(session.pid()) || !std::ifstream(proc + "/syscall"))
         GTEST_SKIP() << "no /proc view of the door's system calls here";
+    // Under an emulator /proc shows the emulator's own calls, numbered for the host.
+    if (std::filesystem::read_symlink(proc + "/exe").filename().string().starts_with("qemu-"))
+        GTEST_SKIP() << "the door runs under an emulator; /proc shows the host's system calls";
     if (row.key) session.send(" ");
 
     // Watches the door until it has ended; what it does once it has given the terminal back

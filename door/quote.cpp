@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 
 #include "common/failure_log.hpp"
 #include "common/version.hpp"
+#include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
 
@@ -23,7 +23,7 @@ std::int16_t rand() {
     return static_cast<std::int16_t>((state >> 16) & 0x7FFF);
 }
 
-void seed_from_clock() { srand(static_cast<std::uint16_t>(std::time(nullptr))); }
+void seed_from_clock() { srand(static_cast<std::uint16_t>(wall_clock::now())); }
 }  // namespace generator
 
 std::int64_t quote_position(int r1, int r2, std::int64_t length) {

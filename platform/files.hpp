@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <sys/types.h>
 
 namespace files {
 
@@ -54,9 +53,9 @@ struct Replacement {
     char path[4096]{};       // the file to replace
     char temporary[4096 + 8]{};
     char descriptor_path[32]{};
-    mode_t permissions = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
+    std::uint32_t permissions = 0;  // the old file's permission bits, where files have them
+    std::uint32_t owner = 0;        // the old file's user and group, where files have them
+    std::uint32_t group = 0;
     bool old_exists = false;
 };
 

@@ -1,0 +1,336 @@
+// Files on Windows: opened through CreateFile, which never waits on a pipe or a device, and handed
+// to the callers as C runtime descriptors. A replacement is written under a temporary name beside
+// the file and moved over it with MoveFileEx, which replaces the old file in one step.
+
+#include "platform/files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
+#include "platform/io.hpp"
+#include "platform/temporary_files.hpp"
+#include "platform/windows_handles.hpp"
+
+namespace {
+
+// The console's control handler runs on a thread of its own: it and the calls that make, move
+// or drop a listed name take turns, so that no name is made that the list misses and none is
+// removed under a rename.
+SRWLOCK list_lock = SRWLOCK_INIT;
+
+}  // namespace
+
+namespace temporary_files {
+namespace {
+
+constexpr int capacity = 4;
+char names[capacity][sizeof files::Replacement::temporary];
+bool live[capacity];
+bool exit_cleanup_registered = false;
+
+}  // namespace
+
+bool add(const char* name) {
+    for (int slot = 0; slot < capacity; ++slot) {
+        if (live[slot]) continue;
+        const std::size_t length = std::min(std::strlen(name), sizeof names[slot] - 1);
+        std::memcpy(names[slot], name, length);
+        names[slot][length] = '\0';
+        live[slot] = true;
+        if (!exit_cleanup_registered) exit_cleanup_registered = std::atexit(remove_all) == 0;
+        return true;
+    }
+    return false;
+}
+
+void drop(const char* name) {
+    for (int slot = 0; slot < capacity; ++slot)
+        if (live[slot] && std::strcmp(names[slot], name) == 0) live[slot] = false;
+}
+
+void remove_all() {
+    ::AcquireSRWLockExclusive(&list_lock);
+    for (int slot = 0; slot < capacity; ++slot) {
+        if (!live[slot]) continue;
+        ::DeleteFileA(names[slot]);
+        live[slot] = false;
+    }
+    ::ReleaseSRWLockExclusive(&list_lock);
+}
+
+}  // namespace temporary_files
+
+namespace files {
+namespace {
+
+// Holds the temporary-file list still for the few calls that name a file or move it.
+class HeldList {
+public:
+    HeldList() { ::AcquireSRWLockExclusive(&list_lock); }
+    ~HeldList() { ::ReleaseSRWLockExclusive(&list_lock); }
+    HeldList(const HeldList&) = delete;
+    HeldList& operator=(const HeldList&) = delete;
+};
+
+// A descriptor for an open handle, or -1 (the handle closed) when the runtime has no room.
+int descriptor_for(HANDLE handle, int flags) {
+    const int descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (descriptor < 0) {
+        ::CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return descriptor;
+}
+
+// Opens for reading, sharing the file with every other reader and writer. A directory opens too
+// (FILE_FLAG_BACKUP_SEMANTICS), so that it can be told apart from a file that is not there.
+HANDLE open_for_reading(const char* path) {
+    return ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool handle_is_regular(HANDLE handle) {
+    if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    return ::GetFileInformationByHandle(handle, &information) &&
+           !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+int open_regular(const char* path) {
+    const HANDLE handle = open_for_reading(path);
+    if (handle == INVALID_HANDLE_VALUE) return windows_handles::fail_with_last_error(-1);
+    if (!handle_is_regular(handle)) {
+        ::CloseHandle(handle);
+        return not_regular;
+    }
+    return descriptor_for(handle, _O_RDONLY);
+}
+
+int open_input(const char* path) {
+    const HANDLE handle = open_for_reading(path);
+    if (handle == INVALID_HANDLE_VALUE) return windows_handles::fail_with_last_error(-1);
+    return descriptor_for(handle, _O_RDONLY);
+}
+
+bool is_regular(int descriptor) {
+    const HANDLE handle = windows_handles::of(descriptor);
+    return handle != INVALID_HANDLE_VALUE && handle_is_regular(handle);
+}
+
+std::int64_t size_of(int descriptor) {
+    const HANDLE handle = windows_handles::of(descriptor);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle, &size)) return windows_handles::fail_with_last_error(-1);
+    return size.QuadPart;
+}
+
+const char* failure_reason(int result, int saved_errno) {
+    if (result == not_regular) return "not a regular file";
+    return std::strerror(saved_errno);
+}
+
+bool for_each_name(const char* directory, void (*visit)(void* context, const char* name),
+                   void* context) {
+    char pattern[MAX_PATH + 3];
+    const int length = std::snprintf(pattern, sizeof pattern, "%s\\*", directory ? directory : ".");
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof pattern) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    WIN32_FIND_DATAA found;
+    const HANDLE listing = ::FindFirstFileA(pattern, &found);
+    if (listing == INVALID_HANDLE_VALUE) {
+        // An empty directory has "." and ".."; only a drive root can have nothing at all.
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+        return windows_handles::fail_with_last_error(false);
+    }
+    do {
+        const char* const name = found.cFileName;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        visit(context, name);
+    } while (::FindNextFileA(listing, &found));
+    ::FindClose(listing);
+    return true;
+}
+
+bool append_to(const char* path, std::string_view text) {
+    const HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return windows_handles::fail_with_last_error(false);
+    DWORD written = 0;
+    const bool whole = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
+                                   nullptr) &&
+                       written == text.size();
+    const int saved = whole ? 0 : windows_handles::errno_for(::GetLastError());
+    ::CloseHandle(file);
+    if (!whole) errno = saved ? saved : ENOSPC;
+    return whole;
+}
+
+namespace {
+
+// The temporary name: the path, a dot and six letters or digits drawn from the clock, the
+// process id and the attempt.
+void choose_temporary_name(Replacement& replacement, unsigned attempt) {
+    constexpr std::string_view letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    LARGE_INTEGER counter;
+    ::QueryPerformanceCounter(&counter);
+    std::uint64_t value = static_cast<std::uint64_t>(counter.QuadPart) ^
+                          (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40) ^
+                          (attempt * 0x9E3779B97F4A7C15u);
+    const std::size_t length = std::strlen(replacement.path);
+    std::memcpy(replacement.temporary, replacement.path, length);
+    char* at = replacement.temporary + length;
+    *at++ = '.';
+    for (int place = 0; place < 6; ++place, value /= letters.size())
+        *at++ = letters[value % letters.size()];
+    *at = '\0';
+}
+
+// Learns what the new file must keep from the old one: its attributes. A read-only file is the
+// operator's way of saying "leave it".
+bool inspect_old_file(Replacement& replacement) {
+    const DWORD attributes = ::GetFileAttributesA(replacement.path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) return windows_handles::fail_with_last_error(false);
+        replacement.old_exists = false;
+        replacement.permissions = FILE_ATTRIBUTE_NORMAL;
+        return true;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        return false;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        errno = EACCES;
+        return false;
+    }
+    replacement.old_exists = true;
+    replacement.permissions = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    if (replacement.permissions == 0) replacement.permissions = FILE_ATTRIBUTE_NORMAL;
+    return true;
+}
+
+// Makes the new file under a fresh temporary name, on the list. A name already taken, say by a
+// file a killed program left, costs another draw.
+bool create_named(Replacement& replacement) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        choose_temporary_name(replacement, attempt);
+        const HeldList held;
+        const HANDLE file = ::CreateFileA(replacement.temporary, GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, replacement.permissions, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            return windows_handles::fail_with_last_error(false);
+        }
+        if (!temporary_files::add(replacement.temporary)) {
+            ::CloseHandle(file);
+            ::DeleteFileA(replacement.temporary);
+            errno = EMFILE;
+            return false;
+        }
+        replacement.named = true;
+        replacement.descriptor = descriptor_for(file, _O_WRONLY);
+        if (replacement.descriptor >= 0) return true;
+        ::DeleteFileA(replacement.temporary);
+        temporary_files::drop(replacement.temporary);
+        replacement.named = false;
+        errno = EMFILE;
+        return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+void close_keeping_errno(int& descriptor) {
+    if (descriptor < 0) return;
+    const int saved = errno;
+    ::_close(descriptor);
+    errno = saved;
+    descriptor = -1;
+}
+
+// Removes a named new file and forgets it.
+void remove_named(Replacement& replacement) {
+    if (!replacement.named) return;
+    const int saved = errno;
+    const HeldList held;
+    ::DeleteFileA(replacement.temporary);
+    temporary_files::drop(replacement.temporary);
+    replacement.named = false;
+    errno = saved;
+}
+
+}  // namespace
+
+bool start_replacement(Replacement& replacement, const char* path) {
+    replacement = Replacement{};
+    const std::size_t length = std::strlen(path);
+    if (length == 0 || length >= sizeof replacement.path) {
+        errno = length == 0 ? ENOENT : ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(replacement.path, path, length + 1);
+    return inspect_old_file(replacement) && create_named(replacement);
+}
+
+bool write_replacement(Replacement& replacement, const void* bytes, std::size_t size) {
+    if (replacement.descriptor < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return io::write_all(replacement.descriptor, bytes, size);
+}
+
+bool finish_replacement(Replacement& replacement) {
+    if (replacement.descriptor < 0) {
+        errno = EBADF;
+        return false;
+    }
+    const HANDLE file = windows_handles::of(replacement.descriptor);
+    bool done = file != INVALID_HANDLE_VALUE &&
+                (::FlushFileBuffers(file) || windows_handles::fail_with_last_error(false));
+    // A failed close can still fail the save here (a network share).
+    done = ::_close(replacement.descriptor) == 0 && done;
+    replacement.descriptor = -1;
+    if (done) {
+        const HeldList held;
+        done = ::MoveFileExA(replacement.temporary, replacement.path,
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+               windows_handles::fail_with_last_error(false);
+        if (done) {
+            temporary_files::drop(replacement.temporary);
+            replacement.named = false;
+        }
+    }
+    remove_named(replacement);
+    return done;
+}
+
+void cancel_replacement(Replacement& replacement) {
+    close_keeping_errno(replacement.descriptor);
+    remove_named(replacement);
+}
+
+bool replace_file(const char* path, std::string_view contents) {
+    Replacement replacement;
+    if (!start_replacement(replacement, path)) return false;
+    if (!write_replacement(replacement, contents.data(), contents.size())) {
+        cancel_replacement(replacement);
+        return false;
+    }
+    return finish_replacement(replacement);
+}
+
+}  // namespace files

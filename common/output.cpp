@@ -1,14 +1,10 @@
 #include "common/output.hpp"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "common/cp437.hpp"
 #include "platform/console.hpp"
-#include "platform/files.hpp"
-#include "platform/io.hpp"
 
 namespace output {
 namespace {
@@ -17,14 +13,11 @@ namespace {
 char pending[8192];
 // How many bytes of pending are in use.
 std::size_t pending_size = 0;
-// Whether standard output is a regular file, which gets block buffering.
-bool block_buffered = false;
 // Whether glyph bytes leave as UTF-8.
 bool utf8_glyphs = false;
 
-// Whether the line has gone; nothing is written after that.
-bool line_gone = false;
-// Whether the program is already ending, flushing at exit: then it must not exit again.
+// Whether the program is already ending, after the line went or flushing at exit: then it must
+// not exit again.
 bool exiting = false;
 
 // Writes the pending bytes. A write that fails because the line is gone ends the program; any
@@ -32,16 +25,14 @@ bool exiting = false;
 void write_pending() {
     const std::size_t size = pending_size;
     pending_size = 0;
-    if (line_gone || io::write_all(STDOUT_FILENO, pending, size)) return;
-    if (errno == EPIPE || errno == EIO || errno == ECONNRESET) {
-        line_gone = true;
-        if (!exiting) std::exit(1);
-    }
+    if (console::send(pending, size) != console::Sent::line_gone || exiting) return;
+    exiting = true;
+    std::exit(1);
 }
 
 void flush_at_exit() {
     exiting = true;
-    write_pending();
+    if (console::output_is_file()) write_pending();
 }
 
 void add_byte(char byte) {
@@ -63,9 +54,10 @@ void add_bytes(const char* bytes, std::size_t size) {
 
 }  // namespace
 
-void open_standard_output() {
-    block_buffered = files::is_regular(STDOUT_FILENO);
-    if (block_buffered) std::atexit(flush_at_exit);
+void open() {
+    static bool opened = false;
+    if (opened) return;
+    opened = std::atexit(flush_at_exit) == 0;
     console::flush_before_waits(flush);
 }
 
@@ -100,7 +92,7 @@ void append(std::string_view text) {
 }
 
 void end_print() {
-    if (!block_buffered) write_pending();
+    if (!console::output_is_file()) write_pending();
 }
 
 void print(std::string_view text) {

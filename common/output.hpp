@@ -1,8 +1,9 @@
 #pragma once
-// The one way bytes reach the terminal. Standard output is a text stream: every LF leaves as
-// CR LF. Each print reaches the far end when it is made (boards hand doors pipes, sockets and
-// pseudo-terminals), except when standard output is a regular file: then it is block-buffered
-// and flushed at exit.
+// The one way bytes reach the terminal: the caller's line that the console attached (standard
+// output unless told otherwise). It is a text stream: every LF leaves as CR LF. Each print
+// reaches the far end when it is made (boards hand doors pipes, sockets and pseudo-terminals),
+// except when the line's output is a regular file: then it is block-buffered and flushed at
+// exit.
 //
 // When a write fails because the line is gone (the caller's pipe or socket closed, a hung-up
 // pseudo-terminal), nobody is left to show anything to: the program ends at once with exit
@@ -14,9 +15,9 @@
 
 namespace output {
 
-// Chooses the buffering from what standard output is, and has every wait for a key flush first;
-// call once at the start of main.
-void open_standard_output();
+// Has every wait for a key, and every attach of another line, flush first, and a block-buffered
+// line flushed at exit; call at the start of main (a second call changes nothing).
+void open();
 
 // From now on every byte from 0x80 up leaves as the UTF-8 of the CP437 glyph it shows, for a
 // terminal that speaks UTF-8. Escape sequences and ASCII are unchanged.

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     // Registered first, so it runs last: after the output's own flush at exit. A board's pump
     // stops reading the line when it sees the door end, and would lose the last bytes.
     std::atexit(console::linger_for_reader);
-    output::open_standard_output();
+    output::open();
     // A door must not outlive its caller's line, whatever the board was started under.
     console::take_over_signals({}, console::InheritedIgnore::hang_up_anyway);
 

@@ -1,20 +1,58 @@
 #pragma once
-// What the programs need from the operating system's console, and nothing more: keys on
-// standard input, the terminal's modes, the signals that end a program, and the keyboard's
-// Scroll Lock light. One implementation file per platform.
+// What the programs need from the operating system's console, and nothing more: the caller's
+// line (keys in, bytes out), the terminal's modes, the signals that end a program, and the
+// keyboard's Scroll Lock light. One implementation file per platform.
 //
-// When standard input is a terminal, key waits switch it to non-canonical, no-echo mode for the
-// length of the wait and put back the mode the program found, on every path out: the normal end,
-// exit, and the signals that end the program. When it is a pipe, a file or a socket, its bytes
-// are used as they come.
+// The caller's line is a pair of descriptors: one keys come from, one the output stream's bytes
+// go to. A program starts attached to its standard input and standard output; nothing above
+// this layer names either.
 //
-// The caller is gone when standard input is at end of file, in error or hung up. Every wait ends
-// at once then, so that a door never stays behind on a node.
+// When the line's input is a terminal, key waits switch it to non-canonical, no-echo mode for
+// the length of the wait and put back the mode the program found, on every path out: the normal
+// end, exit, and the signals that end the program. When it is a pipe, a file or a socket, its
+// bytes are used as they come.
+//
+// The caller is gone when the line's input is at end of file, in error or hung up. Every wait
+// ends at once then, so that a door never stays behind on a node.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace console {
+
+// ---------------------------------------------------------------------------------------------
+// The caller's line
+
+// What names one end of the line: a file descriptor here, a HANDLE's or SOCKET's value on
+// Windows.
+using Handle = std::intptr_t;
+
+// Makes in the line's input and out its output; they may be one descriptor (a terminal, a
+// socket). The line that was attached before is settled first: what the output stream holds is
+// flushed to it, a terminal mode changed on it is put back, and keys read from it and not taken
+// are dropped. Nothing is closed.
+void attach(Handle in, Handle out);
+
+// Standard input and standard output, as a program starts.
+void attach_standard();
+
+// What a write to the line came to.
+enum class Sent {
+    all,        // every byte is on its way
+    line_gone,  // the caller's pipe or socket closed, the terminal hung up: nobody is left
+    failed,     // anything else (a full disk under a file); the bytes are lost
+};
+
+// Writes every byte to the line. Once the line is found gone, nothing more is written.
+Sent send(const void* bytes, std::size_t size);
+
+// Whether the line's output is a regular file (a log of the run): the output stream then
+// buffers it in blocks instead of sending each print.
+bool output_is_file();
+
+// ---------------------------------------------------------------------------------------------
+// Signals, waits and keys
 
 // How a program treats the hang-up signals it was started with ignored.
 enum class InheritedIgnore {
@@ -28,11 +66,11 @@ enum class InheritedIgnore {
 // Takes over the signals that end a program; call once at the start of main. A closed line
 // raises no SIGPIPE (the failed write ends the program instead). On SIGHUP, SIGINT, SIGQUIT and
 // SIGTERM the terminal mode is put back, the temporary files of files::Replacement are removed,
-// and farewell, if any, is written with one attempt that never waits; SIGHUP and SIGTERM then
-// end the program as they would have, while SIGINT and SIGQUIT, which come from keys, end it
-// with exit status 128 + the signal's number and never leave a core file. SIGINT and SIGQUIT
-// stay ignored when the program was started with them ignored; SIGHUP and SIGTERM as `ignored`
-// says.
+// and farewell, if any, is written to the line with one attempt that never waits; SIGHUP and
+// SIGTERM then end the program as they would have, while SIGINT and SIGQUIT, which come from
+// keys, end it with exit status 128 + the signal's number and never leave a core file. SIGINT
+// and SIGQUIT stay ignored when the program was started with them ignored; SIGHUP and SIGTERM
+// as `ignored` says.
 void take_over_signals(std::string_view farewell = {},
                        InheritedIgnore ignored = InheritedIgnore::respected);
 
@@ -43,7 +81,7 @@ void flush_before_waits(void (*flush)());
 // At the end of a run on a terminal, gives whatever reads the far side of the line (a board's
 // pump, a telnet server) time to take the last bytes before the program's exit closes the line:
 // it returns after a fraction of a second, or at once when the line is gone. Costs nothing when
-// standard output is not a terminal. Register it with atexit.
+// the line's output is not a terminal. Register it with atexit.
 void linger_for_reader();
 
 // What the terminal's control keys do in key mode.
@@ -72,13 +110,27 @@ int read_key();
 // Hands a key code back, for the next read_key or key_waiting.
 void unread_key(int key);
 
-// Reads one decimal number as formatted "%d" input does. On a terminal the operator types a
-// line in the terminal's canonical mode with echo; white space and empty lines before the number
-// are skipped, the rest of the number's line is discarded, and whatever was typed after that line
-// stays for read_key, in order. Otherwise the bytes are read as they come and the byte after the
-// number stays for read_key. Returns false, value untouched, when the input holds no number
-// there or the caller is gone.
-bool read_number(std::int16_t& value);
+// Whether the line's input is a terminal, where the operator types whole lines that the
+// terminal edits and echoes (read with TypedLines); elsewhere typed bytes come one by one
+// through read_key.
+bool input_is_terminal();
+
+// For as long as it lives, the terminal of the line's input is in its canonical mode with echo,
+// so that the operator types lines; then key mode comes back if the program is in it, the found
+// mode otherwise. Nothing happens to a line's input that is no terminal.
+class TypedLines {
+public:
+    TypedLines();
+    ~TypedLines();
+    TypedLines(const TypedLines&) = delete;
+    TypedLines& operator=(const TypedLines&) = delete;
+
+    // The next piece of what was typed, at most size bytes, up to a line end included and never
+    // past it: keys handed back or held first, then one line as the terminal gives it (a line
+    // longer than size comes in pieces; one ended with Ctrl-D has no line end). Whatever follows
+    // the line end stays for read_key. 0 when the caller is gone.
+    std::size_t read(char* into, std::size_t size);
+};
 
 // Milliseconds on a clock that only moves forward, for deadlines.
 std::int64_t monotonic_ms();

@@ -16,8 +16,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "common/scan.hpp"
+#include <sys/stat.h>
+
 #include "platform/io.hpp"
+#include "platform/signals_linux.hpp"
 #include "platform/temporary_files.hpp"
 
 namespace console {
@@ -30,17 +32,32 @@ constexpr int no_key = -1;
 // the exit it sees; a caller never notices this much.
 constexpr int linger_ms = 200;
 
+// The caller's line. The programs' standard input and output are named here and nowhere else.
+constexpr int standard_input = STDIN_FILENO;
+constexpr int standard_output = STDOUT_FILENO;
+// Its two descriptors, which a signal handler reads.
+volatile sig_atomic_t line_in = standard_input;
+volatile sig_atomic_t line_out = standard_output;
+// What the line is, asked once for each line: -1 until asked.
+int input_terminal = -1;
+int output_file = -1;
+// Whether a write found the line gone; nothing is written after that.
+bool line_gone = false;
+
 // The terminal mode found at the first change, to be put back on every path out.
 termios found_mode;
-// Whether found_mode holds the mode (standard input is a terminal and was asked once).
+// Whether found_mode holds the mode (the line's input is a terminal and was asked once).
 bool have_found_mode = false;
-// Whether the terminal is in a mode other than found_mode.
+// The terminal found_mode belongs to, and whether it is in a mode other than found_mode.
+volatile sig_atomic_t mode_terminal = -1;
 volatile sig_atomic_t mode_changed = 0;
+// Whether exit puts the mode back; registered once, whichever line comes first.
+bool restore_at_exit = false;
 // Whether the program asked for key mode and has not left it, and with which control keys.
 bool in_key_mode = false;
 ControlKeys key_mode_control_keys = ControlKeys::stay_signals;
 
-// Bytes read from standard input and not taken yet: what a typed line held after the number's
+// Bytes read from the line and not taken yet: what a typed line held after the number's
 // line, and keys handed back. read_key serves them first, in order.
 char input[512];
 std::size_t input_at = 0;
@@ -57,12 +74,9 @@ void flush_pending_output() {
     if (flush_output) flush_output();
 }
 
-// The signals that end the program; the terminal mode is put back before they take effect.
-constexpr int fatal_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-
 void restore_found_mode() {
     if (mode_changed) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &found_mode);
+        ::tcsetattr(mode_terminal, TCSANOW, &found_mode);
         mode_changed = 0;
     }
 }
@@ -74,26 +88,19 @@ void on_fatal_signal(int signal_number) {
     const int saved_errno = errno;
     restore_found_mode();
     temporary_files::remove_all();
-    if (!farewell.empty()) io::write_without_waiting(STDOUT_FILENO, farewell);
+    if (!farewell.empty()) io::write_without_waiting(line_out, farewell);
     if (signal_number == SIGINT || signal_number == SIGQUIT) ::_exit(128 + signal_number);
     ::raise(signal_number);
     errno = saved_errno;
 }
 
-// Asked once: the answer does not change while the program runs.
-int input_terminal = -1;
-
-bool input_is_terminal() {
-    if (input_terminal < 0) input_terminal = ::isatty(STDIN_FILENO) == 1;
-    return input_terminal == 1;
-}
-
-// Saves the mode once and arranges its return at exit.
+// Saves the mode once for each line and arranges its return at exit.
 bool remember_found_mode() {
     if (have_found_mode) return true;
-    if (!input_is_terminal() || ::tcgetattr(STDIN_FILENO, &found_mode) != 0) return false;
+    if (!input_is_terminal() || ::tcgetattr(line_in, &found_mode) != 0) return false;
+    mode_terminal = line_in;
     have_found_mode = true;
-    std::atexit(restore_found_mode);
+    if (!restore_at_exit) restore_at_exit = std::atexit(restore_found_mode) == 0;
     return true;
 }
 
@@ -116,46 +123,62 @@ void switch_mode(Wait wait) {
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
     mode_changed = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    ::tcsetattr(mode_terminal, TCSANOW, &mode);
 }
-
-ssize_t read_input(char* into, std::size_t size) { return io::read_some(STDIN_FILENO, into, size); }
 
 bool input_held() { return input_at < input_size; }
 
-// The next byte of standard input: a held one, or one read now. A key read takes exactly one
-// byte, so that whatever follows stays for the board; a typed line is read whole.
-int next_byte(std::size_t read_size) {
-    if (!input_held()) {
-        input_at = input_size = 0;
-        const ssize_t count = read_input(input, read_size);
-        if (count <= 0) return no_key;
-        input_size = static_cast<std::size_t>(count);
-    }
+// Reads into the held bytes, which must all have been taken: false when the caller is gone.
+bool fill_input(std::size_t read_size) {
+    input_at = input_size = 0;
+    const ssize_t count = io::read_some(line_in, input, read_size);
+    if (count <= 0) return false;
+    input_size = static_cast<std::size_t>(count);
+    return true;
+}
+
+// The next byte of the line: a held one, or one read now. A key read takes exactly one byte, so
+// that whatever follows stays for the board.
+int next_byte() {
+    if (!input_held() && !fill_input(1)) return no_key;
     return static_cast<unsigned char>(input[input_at++]);
 }
 
-// Standard input as a byte source for scan_decimal. unget follows a get that gave a byte, so
-// that byte is still in input.
-struct NumberBytes {
-    std::size_t read_size;
-    int get() { return next_byte(read_size); }
-    void unget(int) { --input_at; }
-};
+}  // namespace
 
-// Drops the rest of the number's line, up to its line end; what follows the line end stays held.
-// A line longer than the buffer is read on; a line ended without a line end (end of file) is not.
-void discard_rest_of_line() {
-    for (;;) {
-        const bool filled = input_size == sizeof input;
-        while (input_held())
-            if (input[input_at++] == '\n') return;
-        if (!filled || next_byte(sizeof input) == no_key) return;
-        --input_at;
-    }
+void attach(Handle in, Handle out) {
+    flush_pending_output();
+    leave_key_mode();
+    have_found_mode = false;
+    input_at = input_size = 0;
+    input_terminal = output_file = -1;
+    line_gone = false;
+    line_in = static_cast<int>(in);
+    line_out = static_cast<int>(out);
 }
 
-}  // namespace
+void attach_standard() { attach(standard_input, standard_output); }
+
+Sent send(const void* bytes, std::size_t size) {
+    if (line_gone) return Sent::line_gone;
+    if (io::write_all(line_out, bytes, size)) return Sent::all;
+    if (errno != EPIPE && errno != EIO && errno != ECONNRESET) return Sent::failed;
+    line_gone = true;
+    return Sent::line_gone;
+}
+
+bool output_is_file() {
+    if (output_file < 0) {
+        struct stat status;
+        output_file = ::fstat(line_out, &status) == 0 && S_ISREG(status.st_mode);
+    }
+    return output_file == 1;
+}
+
+bool input_is_terminal() {
+    if (input_terminal < 0) input_terminal = ::isatty(line_in) == 1;
+    return input_terminal == 1;
+}
 
 void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) {
     farewell = farewell_text;
@@ -169,7 +192,7 @@ void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) 
     action.sa_handler = on_fatal_signal;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (int signal_number : fatal_signals) {
+    for (int signal_number : signals::fatal) {
         const bool hang_up = signal_number == SIGHUP || signal_number == SIGTERM;
         struct sigaction previous;
         // A signal the parent told us to ignore stays ignored, but for a door's hang-up.
@@ -194,9 +217,9 @@ void flush_before_waits(void (*flush)()) { flush_output = flush; }
 void linger_for_reader() {
     // Only a terminal has a reader on its far side that the exit could outrun; a pipe or a
     // socket keeps its bytes for the reader after the writer is gone.
-    if (::isatty(STDOUT_FILENO) != 1) return;
+    if (::isatty(line_out) != 1) return;
     // Any event on a descriptor polled for none is the line going: a hang-up or an error.
-    pollfd line{STDOUT_FILENO, 0, 0};
+    pollfd line{line_out, 0, 0};
     const std::int64_t deadline = monotonic_ms() + linger_ms;
     for (std::int64_t left = linger_ms; left > 0; left = deadline - monotonic_ms()) {
         const int events = ::poll(&line, 1, static_cast<int>(left));
@@ -219,7 +242,7 @@ void leave_key_mode() {
 bool key_waiting(int timeout_ms) {
     if (input_held()) return true;
     flush_pending_output();
-    pollfd waiting{STDIN_FILENO, POLLIN, 0};
+    pollfd waiting{line_in, POLLIN, 0};
     // Any event ends the wait: a key, end of file, an error, a hang-up, or a closed descriptor.
     int events;
     do events = ::poll(&waiting, 1, timeout_ms < 0 ? -1 : timeout_ms);
@@ -229,7 +252,7 @@ bool key_waiting(int timeout_ms) {
 
 int read_key() {
     flush_pending_output();
-    return next_byte(1);
+    return next_byte();
 }
 
 void unread_key(int key) {
@@ -244,22 +267,28 @@ void unread_key(int key) {
     input[--input_at] = static_cast<char>(key);
 }
 
-bool read_number(std::int16_t& value) {
+TypedLines::TypedLines() {
     flush_pending_output();
-    if (!input_is_terminal()) {
-        // Byte by byte, so that the byte after the number is where read_key looks next.
-        NumberBytes bytes{1};
-        return scan::scan_decimal(bytes, value);
-    }
     switch_mode(Wait::line);
-    NumberBytes lines{sizeof input};
-    const bool converted = scan::scan_decimal(lines, value);
-    discard_rest_of_line();
+}
+
+TypedLines::~TypedLines() {
     if (in_key_mode)
         switch_mode(Wait::key);
     else
         restore_found_mode();
-    return converted;
+}
+
+std::size_t TypedLines::read(char* into, std::size_t size) {
+    if (size == 0 || (!input_held() && !fill_input(size < sizeof input ? size : sizeof input)))
+        return 0;
+    std::size_t taken = 0;
+    while (taken < size && input_held()) {
+        const char byte = input[input_at++];
+        into[taken++] = byte;
+        if (byte == '\n') break;
+    }
+    return taken;
 }
 
 std::int64_t monotonic_ms() {

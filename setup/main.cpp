@@ -39,7 +39,7 @@ constexpr std::string_view fatal_text = "FATAL ERROR! Can't create VELMORA.INI!"
 }  // namespace
 
 int main(int argc, char** argv) {
-    output::open_standard_output();
+    output::open();
     // A mistyped option is told on the operator's terminal, before the screen is touched.
     failure_log::identify("velmora-setup", nullptr, failure_log::Shown::standard_error);
     parse_setup_command_line(argc, argv);

@@ -6,6 +6,7 @@
 #include "text/decimal.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
+#include "setup/typed_number.hpp"
 
 namespace {
 
@@ -151,7 +152,7 @@ void enter_file_count(DisplayOptions& options) {
     output::print("\e[0;1;44m   ");
     terminal::goto_xy(value_column, file_count_row);
     // Input that is no number keeps the old value, which is shown again below.
-    console::read_number(options.file_count);
+    read_typed_number(options.file_count);
     terminal::goto_xy(value_column, file_count_row);
     output::print("\e[0;32m    ");
     show_file_count(options);

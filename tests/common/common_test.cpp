@@ -1,5 +1,5 @@
 // The shared pieces: CP437 art, the output stream, control sequences, the settings file, and the
-// console's reading of keys and numbers from a pipe.
+// console's keys from a pipe.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
 #include "text/decimal.hpp"
+#include "tests/support/attached_line.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
@@ -20,41 +21,11 @@ namespace {
 
 using namespace cp437::literals;
 
-// Points a standard descriptor at a pipe for the length of a test.
-class RedirectedDescriptor {
-public:
-    explicit RedirectedDescriptor(int target) : target_(target), saved_(::dup(target)) {
-        EXPECT_EQ(::pipe(ends_), 0);
-        ::dup2(target == STDIN_FILENO ? ends_[0] : ends_[1], target);
-        ::close(target == STDIN_FILENO ? ends_[0] : ends_[1]);
-    }
-    ~RedirectedDescriptor() {
-        ::dup2(saved_, target_);
-        ::close(saved_);
-        if (other() >= 0) ::close(other());
-    }
-    // The far end: where to write standard input, or where to read standard output.
-    int& other() { return target_ == STDIN_FILENO ? ends_[1] : ends_[0]; }
-    void close_other() {
-        ::close(other());
-        other() = -1;
-    }
-
-private:
-    int target_;
-    int saved_;
-    int ends_[2] = {-1, -1};
-};
-
+// What one print makes of its text on the line.
 std::string printed_by(void (*print)()) {
-    RedirectedDescriptor out(STDOUT_FILENO);
-    output::open_standard_output();
+    support::AttachedLine line;
     print();
-    output::flush();
-    ::dup2(::open("/dev/null", O_WRONLY), STDOUT_FILENO);
-    char bytes[256];
-    const ssize_t count = ::read(out.other(), bytes, sizeof bytes);
-    return std::string(bytes, count > 0 ? static_cast<std::size_t>(count) : 0);
+    return line.written();
 }
 
 TEST(Cp437, EveryHighByteShowsTheGlyphTheSystemConverterGives) {
@@ -81,19 +52,30 @@ TEST(Output, EveryLineFeedLeavesAsCarriageReturnLineFeed) {
 
 TEST(Output, ARegularFileIsBlockBufferedAndGetsCarriageReturnsToo) {
     support::DoorDirectory folder;
-    const int saved = ::dup(STDOUT_FILENO);
     const int file = ::open(folder.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(file, STDOUT_FILENO);
-    output::open_standard_output();
-    output::print("a\nb\n");
-    const std::string before_flush = folder.read("out");
-    output::flush();
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    ::close(file);
-    output::open_standard_output();
+    std::string before_flush;
+    {
+        support::AttachedLine line(file);
+        output::print("a\nb\n");
+        before_flush = folder.read("out");
+    }
+    // Attaching another line flushes what the file's was holding.
     EXPECT_EQ(before_flush, "");
     EXPECT_EQ(folder.read("out"), "a\r\nb\r\n");
+    ::close(file);
+}
+
+TEST(Output, AnotherLineTakesTheBytesFromTheAttachOn) {
+    support::AttachedLine first;
+    output::print("one\n");
+    std::string second_saw;
+    {
+        support::AttachedLine second;
+        output::print("two");
+        second_saw = second.written();
+    }
+    EXPECT_EQ(second_saw, "two");
+    EXPECT_EQ(first.written(), "one\r\n");
 }
 
 TEST(Text, DecimalPrintsAsPercentD) {
@@ -167,50 +149,20 @@ TEST(WriteOptions, AFailedWriteIsReported) {
     ::close(full_disk);
 }
 
-// Standard input a pipe: keys and numbers come from the bytes as they arrive.
+// Keys from a pipe: they come as the bytes arrive.
 class PipedConsole : public testing::Test {
 protected:
-    void type(std::string_view bytes) {
-        ASSERT_EQ(::write(input_.other(), bytes.data(), bytes.size()),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    void TearDown() override {
-        input_.close_other();
-        while (console::read_key() >= 0) {
-        }
-    }
-    RedirectedDescriptor input_{STDIN_FILENO};
+    support::AttachedLine line_;
 };
 
-TEST_F(PipedConsole, NumberSkipsWhiteSpaceAndLeavesTheNextByte) {
-    type("  \n\n 12x-2\n");
-    std::int16_t value = 3;
-    EXPECT_TRUE(console::read_number(value));
-    EXPECT_EQ(value, 12);
-    EXPECT_EQ(console::read_key(), 'x');
-    EXPECT_TRUE(console::read_number(value));
-    EXPECT_EQ(value, -2);
-}
-
-TEST_F(PipedConsole, InputThatIsNoNumberKeepsTheValueAndStaysForTheMenu) {
-    type("abc");
-    std::int16_t value = 3;
-    EXPECT_FALSE(console::read_number(value));
-    EXPECT_EQ(value, 3);
-    EXPECT_EQ(console::read_key(), 'a');
-}
-
 TEST_F(PipedConsole, EndOfInputEndsEveryWait) {
-    std::int16_t value = 3;
     EXPECT_FALSE(console::key_waiting(0));
-    type("k");
+    line_.type("k");
     EXPECT_TRUE(console::key_waiting(0));
     EXPECT_EQ(console::read_key(), 'k');
-    input_.close_other();
+    line_.end_keys();
     EXPECT_TRUE(console::key_waiting(5000));
     EXPECT_EQ(console::read_key(), -1);
-    EXPECT_FALSE(console::read_number(value));
-    EXPECT_EQ(value, 3);
 }
 
 TEST_F(PipedConsole, AKeyHandedBackIsWaiting) {
@@ -218,6 +170,16 @@ TEST_F(PipedConsole, AKeyHandedBackIsWaiting) {
     EXPECT_TRUE(console::key_waiting(0));
     EXPECT_EQ(console::read_key(), 'q');
     EXPECT_FALSE(console::key_waiting(0));
+}
+
+TEST_F(PipedConsole, KeysHeldForOneLineAreNotTheNextLines) {
+    console::unread_key('q');
+    {
+        support::AttachedLine other;
+        EXPECT_FALSE(console::key_waiting(0));
+        other.type("z");
+        EXPECT_EQ(console::read_key(), 'z');
+    }
 }
 
 }  // namespace

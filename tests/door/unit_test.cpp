@@ -17,6 +17,7 @@
 #include "door/shift.hpp"
 #include "door/startup.hpp"
 #include "door/time_date.hpp"
+#include "tests/support/attached_line.hpp"
 #include "tests/support/door_directory.hpp"
 
 namespace {
@@ -321,18 +322,15 @@ TEST(CountLines, CountsTheLineFeedsOfTheQuote) {
 // ---------------------------------------------------------------------------------------------
 // print_shifted
 
-// What one call writes to standard output, exactly.
+// What one call writes to the caller's line, exactly.
 std::string shifted(const char* text, ColorScheme scheme) {
-    std::fflush(stdout);
     std::FILE* capture = std::tmpfile();
     EXPECT_NE(capture, nullptr);
     if (!capture) return {};
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(::fileno(capture), STDOUT_FILENO);
-    print_shifted(text, scheme);
-    output::flush();
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
+    {
+        support::AttachedLine line(::fileno(capture));
+        print_shifted(text, scheme);
+    }
 
     std::string written;
     char block[512];

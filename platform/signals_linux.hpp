@@ -1,0 +1,12 @@
+#pragma once
+// The signals that end a program and that the platform cleans up after, in one list: the
+// console puts the terminal mode back and removes the temporary files before they take effect,
+// and files hold them back while a temporary name is made or moved.
+
+#include <csignal>
+
+namespace signals {
+
+inline constexpr int fatal[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+}  // namespace signals

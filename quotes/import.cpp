@@ -73,16 +73,16 @@ Importer::Importer(bool rot13, ImportEvents events, const char* from)
     : rot13_(rot13),
       events_(events),
       from_(from),
-      decoder_(from ? ::iconv_open("UTF-8", from) : no_converter()),
-      converter_(::iconv_open("CP437//TRANSLIT", "UTF-8")) {}
+      decoder_(from ? charset::open("UTF-8", from) : nullptr),
+      converter_(charset::open("CP437//TRANSLIT", "UTF-8")) {}
 
 Importer::~Importer() {
-    if (decoder_ != no_converter()) ::iconv_close(decoder_);
-    if (converter_ != no_converter()) ::iconv_close(converter_);
+    charset::close(decoder_);
+    charset::close(converter_);
 }
 
 void Importer::feed(const unsigned char* data, std::size_t size) {
-    if (decoder_ == no_converter()) {
+    if (decoder_ == nullptr) {
         feed_utf8(data, size);
         return;
     }
@@ -109,7 +109,7 @@ void Importer::decode(bool file_ends) {
     while (in_left > 0) {
         char* out_at = out;
         std::size_t out_left = sizeof out;
-        const std::size_t result = ::iconv(decoder_, &in, &in_left, &out_at, &out_left);
+        const std::size_t result = charset::convert(decoder_, &in, &in_left, &out_at, &out_left);
         const int error = errno;
         send(out_at);
         if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
@@ -124,9 +124,9 @@ void Importer::decode(bool file_ends) {
         // The end of a shifted state, and a fresh start for the next file.
         char* out_at = out;
         std::size_t out_left = sizeof out;
-        ::iconv(decoder_, nullptr, nullptr, &out_at, &out_left);
+        charset::convert(decoder_, nullptr, nullptr, &out_at, &out_left);
         send(out_at);
-        ::iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+        charset::convert(decoder_, nullptr, nullptr, nullptr, nullptr);
     }
 }
 
@@ -157,7 +157,7 @@ void Importer::feed_utf8(const unsigned char* data, std::size_t size) {
 }
 
 void Importer::end_file() {
-    if (decoder_ != no_converter()) decode(true);
+    if (decoder_ != nullptr) decode(true);
     // A '%' alone on the last line, without its line end, separates nothing from nothing.
     percent_held_ = false;
     end_entry();
@@ -249,8 +249,8 @@ void Importer::convert(const unsigned char* bytes, int size) {
     char* in_at = in;
     char* out_at = out;
     std::size_t out_left = sizeof out;
-    const std::size_t converted = ::iconv(converter_, &in_at, &in_left, &out_at, &out_left);
-    ::iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t converted = charset::convert(converter_, &in_at, &in_left, &out_at, &out_left);
+    charset::convert(converter_, nullptr, nullptr, nullptr, nullptr);
     const bool stand_in = out_at - out == 1 && out[0] == '?' && !is_question_mark(character);
     if (converted == static_cast<std::size_t>(-1) || in_left > 0 || stand_in) {
         if (no_glyph_++ == 0) {

@@ -9,10 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iconv.h>
 
 #include "common/data_files.hpp"
 #include "common/screen_layout.hpp"
+#include "platform/charset.hpp"
 
 namespace quotes {
 
@@ -69,9 +69,9 @@ public:
     Importer& operator=(const Importer&) = delete;
 
     // False when iconv knows no charset by the name given as `from`.
-    bool knows_charset() const { return from_ == nullptr || decoder_ != no_converter(); }
-    // False when the conversion to CP437 is not available.
-    bool ready() const { return knows_charset() && converter_ != no_converter(); }
+    bool knows_charset() const { return from_ == nullptr || decoder_ != nullptr; }
+    // False when the conversion to CP437 is not available (errno says why).
+    bool ready() const { return knows_charset() && converter_ != nullptr; }
 
     // The next bytes of the current input file.
     void feed(const unsigned char* data, std::size_t size);
@@ -82,7 +82,6 @@ public:
     ImportCounts finish();
 
 private:
-    static iconv_t no_converter() { return reinterpret_cast<iconv_t>(-1); }
     void decode(bool file_ends);
     void feed_utf8(const unsigned char* data, std::size_t size);
     void take(unsigned char byte);
@@ -99,8 +98,8 @@ private:
     bool rot13_;
     ImportEvents events_;
     const char* from_;
-    iconv_t decoder_;    // from the input's charset to UTF-8, when it is not UTF-8
-    iconv_t converter_;  // UTF-8 to CP437
+    charset::Conversion decoder_;    // from the input's charset to UTF-8, when it is not UTF-8
+    charset::Conversion converter_;  // UTF-8 to CP437
 
     // Input in another charset, waiting for its conversion to UTF-8: at most an incomplete
     // character is held over from one feed to the next.

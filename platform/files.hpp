@@ -46,7 +46,9 @@ bool append_to(const char* path, std::string_view text);
 // one's owner (where this user may give it) and permission bits; a file made from nothing gets
 // mode 0644 as the umask allows. While it is written the new file has no name where the file
 // system allows it (O_TMPFILE), so a kill leaves nothing behind; elsewhere it has a temporary
-// name (the path and ".XXXXXX"), which exit and every fatal signal remove.
+// name (temporary_files: the path, a dot and six letters), which exit and every fatal signal
+// remove. Only a SIGKILL between the last two steps can leave that name behind; the next
+// replacement of the file removes it once its maker is gone.
 struct Replacement {
     int descriptor = -1;     // where the new contents go; -1 when none is open
     bool named = false;      // the new file has its temporary name already

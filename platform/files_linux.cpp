@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/io.hpp"
+#include "platform/signals_linux.hpp"
 #include "platform/temporary_files.hpp"
 
 namespace temporary_files {
@@ -50,6 +50,12 @@ bool add(const char* name) {
 void drop(const char* name) {
     for (int slot = 0; slot < capacity; ++slot)
         if (live[slot] && std::strcmp(names[slot], name) == 0) live[slot] = 0;
+}
+
+bool listed(const char* name) {
+    for (int slot = 0; slot < capacity; ++slot)
+        if (live[slot] && owner == ::getpid() && std::strcmp(names[slot], name) == 0) return true;
+    return false;
 }
 
 void remove_all() {
@@ -120,9 +126,7 @@ bool append_to(const char* path, std::string_view text) {
     const int file =
         ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (file < 0) return false;
-    ssize_t written;
-    do written = ::write(file, text.data(), text.size());
-    while (written < 0 && errno == EINTR);
+    const ssize_t written = io::write_some(file, text.data(), text.size());
     const int saved = errno;
     ::close(file);
     errno = written < 0 ? saved : EAGAIN;
@@ -138,7 +142,7 @@ public:
     HeldSignals() {
         sigset_t held;
         sigemptyset(&held);
-        for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&held, signal_number);
+        for (int signal_number : signals::fatal) sigaddset(&held, signal_number);
         ::sigprocmask(SIG_BLOCK, &held, &previous_);
     }
     ~HeldSignals() {
@@ -162,24 +166,10 @@ void close_keeping_errno(int& descriptor) {
     descriptor = -1;
 }
 
-// The temporary name: the path, a dot and six letters or digits drawn from the clock, the
-// process id and the attempt.
-void choose_temporary_name(Replacement& replacement, unsigned attempt) {
-    constexpr std::string_view letters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    std::uint64_t value = static_cast<std::uint64_t>(now.tv_nsec) ^
-                          (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
-                          (static_cast<std::uint64_t>(::getpid()) << 40) ^
-                          (attempt * 0x9E3779B97F4A7C15u);
-    const std::size_t length = std::strlen(replacement.path);
-    std::memcpy(replacement.temporary, replacement.path, length);
-    char* at = replacement.temporary + length;
-    *at++ = '.';
-    for (int place = 0; place < 6; ++place, value /= letters.size())
-        *at++ = letters[value % letters.size()];
-    *at = '\0';
+// The temporary name for this process's draw.
+void choose_temporary_name(Replacement& replacement, unsigned draw) {
+    temporary_files::make_name(replacement.temporary, replacement.path,
+                               static_cast<std::uint32_t>(::getpid()), draw);
 }
 
 // The directory that holds path, where the new file must be made so that the rename stays on one
@@ -195,6 +185,32 @@ void directory_of(const char* path, char (&directory)[sizeof Replacement::path])
         std::memcpy(directory, path, length);
         directory[length] = '\0';
     }
+}
+
+// What temporary_files::remove_abandoned looks at: the replaced file's path and its name without
+// the directory.
+struct Abandoned {
+    std::string_view path;
+    std::string_view file;
+};
+
+// Whether the process with this id still runs. One that runs under another user cannot be
+// signalled (EPERM), but runs all the same.
+bool runs(std::uint32_t process) {
+    return ::kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH;
+}
+
+void remove_if_abandoned(void* context, const char* name) {
+    const Abandoned& abandoned = *static_cast<const Abandoned*>(context);
+    const std::uint32_t maker = temporary_files::owner_of(name, abandoned.file);
+    if (maker == 0) return;
+    // The name with the directory: the path and the name's dot and letters.
+    char full[sizeof Replacement::temporary];
+    std::memcpy(full, abandoned.path.data(), abandoned.path.size());
+    std::strcpy(full + abandoned.path.size(), name + abandoned.file.size());
+    const bool ours = maker == static_cast<std::uint32_t>(::getpid());
+    if (ours ? temporary_files::listed(full) : runs(maker)) return;
+    ::unlink(full);
 }
 
 // Learns what the new file must keep from the old one.
@@ -237,11 +253,13 @@ bool create_unnamed(Replacement& replacement, const char* directory) {
 }
 
 bool create_named(Replacement& replacement) {
-    const std::size_t length = std::strlen(replacement.path);
-    std::memcpy(replacement.temporary, replacement.path, length);
-    std::memcpy(replacement.temporary + length, ".XXXXXX", sizeof ".XXXXXX");
     const HeldSignals held;
-    replacement.descriptor = ::mkostemp(replacement.temporary, O_CLOEXEC);
+    for (unsigned draw = 0; draw < temporary_files::draws_per_owner; ++draw) {
+        choose_temporary_name(replacement, draw);
+        replacement.descriptor = ::open(replacement.temporary,
+                                        O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+        if (replacement.descriptor >= 0 || errno != EEXIST) break;
+    }
     if (replacement.descriptor < 0) return false;
     replacement.named = true;
     if (!temporary_files::add(replacement.temporary)) {
@@ -271,11 +289,11 @@ bool keep_attributes(const Replacement& replacement) {
     return false;
 }
 
-// Gives an unnamed file its temporary name, on the list. A name already taken, say by a file a
-// killed program left, costs another draw.
+// Gives an unnamed file its temporary name, on the list. A name already taken, by a file that a
+// killed program left and that could not be removed, costs another draw.
 bool link_unnamed(Replacement& replacement) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        choose_temporary_name(replacement, attempt);
+    for (unsigned draw = 0; draw < temporary_files::draws_per_owner; ++draw) {
+        choose_temporary_name(replacement, draw);
         if (::linkat(AT_FDCWD, replacement.descriptor_path, AT_FDCWD, replacement.temporary,
                      AT_SYMLINK_FOLLOW) == 0) {
             replacement.named = true;
@@ -321,6 +339,7 @@ bool start_replacement(Replacement& replacement, const char* path) {
     }
     std::memcpy(replacement.path, path, length + 1);
     if (!inspect_old_file(replacement)) return false;
+    temporary_files::remove_abandoned(path);
     char directory[sizeof Replacement::path];
     directory_of(path, directory);
     if (create_unnamed(replacement, directory)) return true;
@@ -383,3 +402,17 @@ bool replace_file(const char* path, std::string_view contents) {
 }
 
 }  // namespace files
+
+void temporary_files::remove_abandoned(const char* path) {
+    const int saved = errno;
+    const std::size_t length = std::strlen(path);
+    const char* const slash = std::strrchr(path, '/');
+    files::Abandoned abandoned{{path, length}, slash ? slash + 1 : path};
+    if (!abandoned.file.empty() &&
+        length + name_letters + 2 <= sizeof files::Replacement::temporary) {
+        char directory[sizeof files::Replacement::path];
+        files::directory_of(path, directory);
+        files::for_each_name(directory, files::remove_if_abandoned, &abandoned);
+    }
+    errno = saved;
+}

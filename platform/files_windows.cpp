@@ -52,6 +52,12 @@ void drop(const char* name) {
         if (live[slot] && std::strcmp(names[slot], name) == 0) live[slot] = false;
 }
 
+bool listed(const char* name) {
+    for (int slot = 0; slot < capacity; ++slot)
+        if (live[slot] && std::strcmp(names[slot], name) == 0) return true;
+    return false;
+}
+
 void remove_all() {
     ::AcquireSRWLockExclusive(&list_lock);
     for (int slot = 0; slot < capacity; ++slot) {
@@ -176,23 +182,59 @@ bool append_to(const char* path, std::string_view text) {
 
 namespace {
 
-// The temporary name: the path, a dot and six letters or digits drawn from the clock, the
-// process id and the attempt.
-void choose_temporary_name(Replacement& replacement, unsigned attempt) {
-    constexpr std::string_view letters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    LARGE_INTEGER counter;
-    ::QueryPerformanceCounter(&counter);
-    std::uint64_t value = static_cast<std::uint64_t>(counter.QuadPart) ^
-                          (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40) ^
-                          (attempt * 0x9E3779B97F4A7C15u);
-    const std::size_t length = std::strlen(replacement.path);
-    std::memcpy(replacement.temporary, replacement.path, length);
-    char* at = replacement.temporary + length;
-    *at++ = '.';
-    for (int place = 0; place < 6; ++place, value /= letters.size())
-        *at++ = letters[value % letters.size()];
-    *at = '\0';
+// The temporary name for this process's draw.
+void choose_temporary_name(Replacement& replacement, unsigned draw) {
+    temporary_files::make_name(replacement.temporary, replacement.path,
+                               static_cast<std::uint32_t>(::GetCurrentProcessId()), draw);
+}
+
+// The directory that holds path, where the new file is made so that the move stays on one
+// volume. Either slash separates.
+void directory_of(const char* path, char (&directory)[sizeof Replacement::path]) {
+    const char* slash = nullptr;
+    for (const char* at = path; *at; ++at)
+        if (*at == '/' || *at == '\\') slash = at;
+    if (!slash) {
+        std::strcpy(directory, ".");
+    } else if (slash == path || (slash == path + 2 && path[1] == ':')) {
+        const std::size_t length = static_cast<std::size_t>(slash - path) + 1;
+        std::memcpy(directory, path, length);
+        directory[length] = '\0';
+    } else {
+        const std::size_t length = static_cast<std::size_t>(slash - path);
+        std::memcpy(directory, path, length);
+        directory[length] = '\0';
+    }
+}
+
+// What temporary_files::remove_abandoned looks at: the replaced file's path and its name without
+// the directory.
+struct Abandoned {
+    std::string_view path;
+    std::string_view file;
+};
+
+// Whether the process with this id still runs. One this user may not look at runs all the same.
+bool runs(std::uint32_t process) {
+    const HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (!handle) return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool running = !::GetExitCodeProcess(handle, &code) || code == STILL_ACTIVE;
+    ::CloseHandle(handle);
+    return running;
+}
+
+void remove_if_abandoned(void* context, const char* name) {
+    const Abandoned& abandoned = *static_cast<const Abandoned*>(context);
+    const std::uint32_t maker = temporary_files::owner_of(name, abandoned.file);
+    if (maker == 0) return;
+    // The name with the directory: the path and the name's dot and letters.
+    char full[sizeof Replacement::temporary];
+    std::memcpy(full, abandoned.path.data(), abandoned.path.size());
+    std::strcpy(full + abandoned.path.size(), name + abandoned.file.size());
+    const bool ours = maker == static_cast<std::uint32_t>(::GetCurrentProcessId());
+    if (ours ? temporary_files::listed(full) : runs(maker)) return;
+    ::DeleteFileA(full);
 }
 
 // Learns what the new file must keep from the old one: its attributes. A read-only file is the
@@ -221,11 +263,11 @@ bool inspect_old_file(Replacement& replacement) {
     return true;
 }
 
-// Makes the new file under a fresh temporary name, on the list. A name already taken, say by a
-// file a killed program left, costs another draw.
+// Makes the new file under its temporary name, on the list. A name already taken, by a file
+// that a killed program left and that could not be removed, costs another draw.
 bool create_named(Replacement& replacement) {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        choose_temporary_name(replacement, attempt);
+    for (unsigned draw = 0; draw < temporary_files::draws_per_owner; ++draw) {
+        choose_temporary_name(replacement, draw);
         const HeldList held;
         const HANDLE file = ::CreateFileA(replacement.temporary, GENERIC_WRITE, 0, nullptr,
                                           CREATE_NEW, replacement.permissions, nullptr);
@@ -282,7 +324,9 @@ bool start_replacement(Replacement& replacement, const char* path) {
         return false;
     }
     std::memcpy(replacement.path, path, length + 1);
-    return inspect_old_file(replacement) && create_named(replacement);
+    if (!inspect_old_file(replacement)) return false;
+    temporary_files::remove_abandoned(path);
+    return create_named(replacement);
 }
 
 bool write_replacement(Replacement& replacement, const void* bytes, std::size_t size) {
@@ -334,3 +378,19 @@ bool replace_file(const char* path, std::string_view contents) {
 }
 
 }  // namespace files
+
+void temporary_files::remove_abandoned(const char* path) {
+    const int saved = errno;
+    const std::size_t length = std::strlen(path);
+    const char* file = path;
+    for (const char* at = path; *at; ++at)
+        if (*at == '/' || *at == '\\' || *at == ':') file = at + 1;
+    files::Abandoned abandoned{{path, length}, file};
+    if (!abandoned.file.empty() &&
+        length + name_letters + 2 <= sizeof files::Replacement::temporary) {
+        char directory[sizeof files::Replacement::path];
+        files::directory_of(path, directory);
+        files::for_each_name(directory, files::remove_if_abandoned, &abandoned);
+    }
+    errno = saved;
+}

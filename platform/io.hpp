@@ -1,6 +1,8 @@
 #pragma once
-// Reads and writes on file descriptors, each retried once here when a signal interrupts it, so
-// that no other file needs its own EINTR loop.
+// Reads and writes on file descriptors. Each is retried here when a signal interrupts it (EINTR),
+// so no caller needs a loop of its own for a read or a write. The other calls a signal can cut
+// short are retried where they are made: the open of a file that may be a FIFO (files), and the
+// polls that wait for a key or for the reader at the end (console).
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,9 @@ namespace io {
 
 // read(2): the bytes read, 0 at the end, -1 with errno on failure.
 ssize_t read_some(int file, void* into, std::size_t size);
+
+// write(2) once: the bytes written, -1 with errno on failure.
+ssize_t write_some(int file, const void* bytes, std::size_t size);
 
 // pread(2) at offset, as read_some.
 ssize_t read_at(int file, void* into, std::size_t size, std::int64_t offset);

@@ -1,5 +1,6 @@
 // Reads and writes on Linux. A signal handler that returns (SIGWINCH, say, in a test harness)
-// makes a slow read or write fail with EINTR; that is retried here and nowhere else.
+// makes a slow read or write fail with EINTR; every read and write of the platform is retried
+// here.
 
 #include "platform/io.hpp"
 
@@ -13,6 +14,13 @@ namespace io {
 ssize_t read_some(int file, void* into, std::size_t size) {
     ssize_t count;
     do count = ::read(file, into, size);
+    while (count < 0 && errno == EINTR);
+    return count;
+}
+
+ssize_t write_some(int file, const void* bytes, std::size_t size) {
+    ssize_t count;
+    do count = ::write(file, bytes, size);
     while (count < 0 && errno == EINTR);
     return count;
 }

@@ -35,6 +35,15 @@ ssize_t read_some(int file, void* into, std::size_t size) {
     return static_cast<ssize_t>(count);
 }
 
+ssize_t write_some(int file, const void* bytes, std::size_t size) {
+    const HANDLE handle = windows_handles::of(file);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes, transfer_size(size), &written, nullptr))
+        return windows_handles::fail_with_last_error(-1);
+    return static_cast<ssize_t>(written);
+}
+
 ssize_t read_at(int file, void* into, std::size_t size, std::int64_t offset) {
     const HANDLE handle = windows_handles::of(file);
     if (handle == INVALID_HANDLE_VALUE) return -1;

@@ -14,6 +14,7 @@
 #include "common/screen_layout.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
+#include "platform/temporary_files.hpp"
 #include "quotes/scanner.hpp"
 
 namespace quotes {
@@ -326,16 +327,7 @@ long data_file_number(const char* name) {
 
 // What a save that was cut short leaves: "VELMORA.INI." and six letters or digits.
 bool is_interrupted_save(const char* name) {
-    constexpr std::string_view settings = config_file_name;
-    constexpr std::size_t random_letters = 6;
-    if (std::strncmp(name, settings.data(), settings.size()) != 0) return false;
-    const char* tail = name + settings.size();
-    if (*tail++ != '.' || std::strlen(tail) != random_letters) return false;
-    for (const char* at = tail; *at; ++at) {
-        const bool letter = (*at >= 'a' && *at <= 'z') || (*at >= 'A' && *at <= 'Z');
-        if (!letter && (*at < '0' || *at > '9')) return false;
-    }
-    return true;
+    return temporary_files::is_temporary_name(name, config_file_name);
 }
 
 // The names in the door directory that get a line of their own, gathered from one listing.

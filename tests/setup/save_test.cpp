@@ -28,6 +28,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/files.hpp"
+#include "platform/temporary_files.hpp"
 #include "tests/setup/setup_run.hpp"
 
 namespace setup_test {
@@ -249,6 +251,83 @@ TEST_P(SetupFailedSave, LeavesTheOldFileAndNoStrayFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupFailedSave, testing::ValuesIn(failures),
                          [](const testing::TestParamInfo<Failure>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// What a killed save left
+
+// The id of a process that has ended and been waited for: no process runs under it now.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// The temporary name a save by process owner would give VELMORA.INI, without the directory.
+std::string temporary_name_of(pid_t owner, unsigned draw) {
+    char name[sizeof "VELMORA.INI.abcdef"];
+    temporary_files::make_name(name, "VELMORA.INI", static_cast<std::uint32_t>(owner), draw);
+    return name;
+}
+
+struct LeftFiles {
+    const char* name;
+    std::vector<std::string> environment;  // setup's: with or without unnamed files
+};
+
+void PrintTo(const LeftFiles& value, std::ostream* out) { *out << value.name; }
+
+class SetupAfterAKilledSave : public testing::TestWithParam<LeftFiles> {};
+
+// A save killed between its last two steps leaves its new file under a temporary name. The next
+// save removes every such file whose maker is gone, and none whose maker still runs (this test,
+// or init, which runs under another user) nor one the operator named so.
+TEST_P(SetupAfterAKilledSave, RemovesTheFilesOfEndedSavesOnly) {
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", old_file);
+    const std::vector<std::string> abandoned = {temporary_name_of(ended_process(), 0),
+                                                temporary_name_of(ended_process(), 1)};
+    const std::vector<std::string> kept = {temporary_name_of(::getpid(), 0),
+                                           temporary_name_of(1, 1), "VELMORA.INI.backup",
+                                           "VELMORA.INI.old123"};
+    for (const std::string& name : abandoned) directory.write(name, "1 1 1 1 1 1 3");
+    for (const std::string& name : kept) directory.write(name, "1 1 1 1 1 1 3");
+
+    const support::Result result =
+        support::run_piped(setup_launch(directory, {}, GetParam().environment), "1q");
+    ASSERT_EQ(result.finish.exit_code, 0) << directory.listing();
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("VELMORA.INI");
+    std::sort(expected.begin(), expected.end());
+    std::string listing;
+    for (const std::string& name : expected) listing += (listing.empty() ? "" : " ") + name;
+    EXPECT_EQ(directory.listing(), listing) << "left by ended saves: " << abandoned[0] << ' '
+                                            << abandoned[1];
+    EXPECT_NE(directory.read("VELMORA.INI"), old_file);
+}
+
+// A process that runs under the id of one that was killed mid-save, long ago, made none of that
+// one's files: they are not on its list, and its own save removes them.
+TEST(ReplacementAfterAKilledSave, RemovesFilesUnderItsOwnIdThatItNeverMade) {
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", old_file);
+    for (unsigned draw = 0; draw < temporary_files::draws_per_owner; ++draw)
+        directory.write(temporary_name_of(::getpid(), draw), old_file);
+    ASSERT_TRUE(files::replace_file(directory.file("VELMORA.INI").c_str(), sample_settings));
+    EXPECT_EQ(directory.listing(), "VELMORA.INI");
+    EXPECT_EQ(directory.read("VELMORA.INI"), sample_settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, SetupAfterAKilledSave,
+    testing::ValuesIn(std::vector<LeftFiles>{
+        {"WithUnnamedFiles", {}},
+        {"WithoutUnnamedFiles",
+         {"LD_PRELOAD=" VELMORA_NO_TMPFILE_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"}},
+    }),
+    [](const testing::TestParamInfo<LeftFiles>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------
 // What a save runs, and a signal in the middle of one

@@ -1,6 +1,7 @@
 // The Windows platform files in the tests' own process: the caller's line on a real loopback
 // socket (telnet commands out of the keys, 0xFF doubled, a hang-up seen) and on pipes, and the
-// files a program reads and replaces.
+// files a program reads and replaces. The telnet rules themselves are the same code on every
+// platform and tested on Linux.
 
 #include <gtest/gtest.h>
 
@@ -18,71 +19,10 @@
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
-#include "platform/telnet.hpp"
 
 namespace {
 
 using namespace std::string_literals;
-
-// ---------------------------------------------------------------------------------------------
-// Telnet, byte by byte and split across reads
-
-struct TelnetCase {
-    std::string name;
-    std::string arriving;  // as the caller's client sends it
-    std::string keys;      // what the door takes as keys
-};
-
-std::ostream& operator<<(std::ostream& out, const TelnetCase& test) { return out << test.name; }
-
-const TelnetCase telnet_cases[] = {
-    {"PlainKeys", "abc", "abc"},
-    {"DoubledCommandByteIsOneKey", "a\xFF\xFF" "b", "a\xFF" "b"},
-    {"OptionCommandsAreNoKeys", "\xFF\xFB\x01x\xFF\xFD\x03\xFF\xFC\x18\xFF\xFE\x1Fy", "xy"},
-    {"TwoByteCommandsAreNoKeys", "\xFF\xF1q\xFF\xF6\xFF\xF9r", "qr"},
-    {"SubnegotiationUpToItsEnd", "\xFF\xFA\x18\x00VT100\xFF\xF0z"s, "z"},
-    {"DoubledCommandByteInsideSubnegotiation", "\xFF\xFA\x18\xFF\xFF\xFF\xF0z", "z"},
-    {"CarriageReturnNulIsOneEnter", "\r\0x"s, "\rx"},
-    {"CarriageReturnLineFeedIsOneEnter", "\r\nx", "\rx"},
-    {"CarriageReturnAloneStays", "\rx", "\rx"},
-    {"TwoEnters", "\r\0\r\n"s, "\r\r"},
-    {"LineFeedAloneIsAKey", "\nx", "\nx"},
-};
-
-class TelnetInput : public testing::TestWithParam<TelnetCase> {};
-
-TEST_P(TelnetInput, KeysAreWhatRemainsWholeOrInSingleBytes) {
-    const TelnetCase& test = GetParam();
-    telnet::InputFilter whole;
-    std::vector<char> keys(test.arriving.size() + 1);
-    const std::size_t kept = whole.take(test.arriving.data(), test.arriving.size(), keys.data());
-    EXPECT_EQ(std::string(keys.data(), kept), test.keys);
-
-    telnet::InputFilter piecewise;
-    std::string one_by_one;
-    for (char byte : test.arriving) {
-        char key[1];
-        one_by_one.append(key, piecewise.take(&byte, 1, key));
-    }
-    EXPECT_EQ(one_by_one, test.keys);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, TelnetInput, testing::ValuesIn(telnet_cases),
-                         [](const auto& info) { return info.param.name; });
-
-TEST(TelnetOutput, CommandBytesAreDoubledAndPiecesNeverSplitOne) {
-    const std::string text = "a\xFF\xFF" "b\xFF";
-    char piece[3];
-    std::string sent;
-    for (std::size_t at = 0; at < text.size();) {
-        const telnet::Escaped escaped =
-            telnet::escape_output(text.data() + at, text.size() - at, piece, sizeof piece);
-        ASSERT_GT(escaped.taken, 0u);
-        sent.append(piece, escaped.written);
-        at += escaped.taken;
-    }
-    EXPECT_EQ(sent, "a\xFF\xFF\xFF\xFF" "b\xFF\xFF");
-}
 
 // ---------------------------------------------------------------------------------------------
 // The caller's line on a loopback connection

@@ -11,6 +11,10 @@ namespace files {
 // What open_regular gives when path names something that is not a regular file.
 inline constexpr int not_regular = -2;
 
+// The last part of path, after the directories: what follows the last '/' (on Windows also the
+// last '\\' or a drive's ':').
+std::string_view base_name(std::string_view path);
+
 // Opens path for reading: a descriptor, -1 with errno when it cannot be opened, or not_regular.
 // Only a regular file will do: a FIFO, a device (/dev/zero, /dev/stdin on a terminal), a socket
 // or a directory is turned away at once instead of blocking in the open or feeding bytes for

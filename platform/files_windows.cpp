@@ -108,6 +108,13 @@ bool handle_is_regular(HANDLE handle) {
 
 }  // namespace
 
+std::string_view base_name(std::string_view path) {
+    // remove_prefix, unlike substr, cannot throw: the programs need no C++ runtime.
+    if (const std::size_t separator = path.find_last_of("/\\:"); separator != path.npos)
+        path.remove_prefix(separator + 1);
+    return path;
+}
+
 int open_regular(const char* path) {
     const HANDLE handle = open_for_reading(path);
     if (handle == INVALID_HANDLE_VALUE) return windows_handles::fail_with_last_error(-1);

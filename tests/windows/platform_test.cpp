@@ -54,7 +54,10 @@ protected:
         board_ = ::accept(listener, nullptr, nullptr);
         ::closesocket(listener);
         ASSERT_NE(board_, INVALID_SOCKET);
-        console::attach(static_cast<console::Handle>(board_), static_cast<console::Handle>(board_));
+        // Windows boards hand the door the caller's own telnet connection.
+        ASSERT_EQ(console::default_socket_telnet(), console::SocketTelnet::raw);
+        ASSERT_TRUE(console::is_socket(static_cast<console::Handle>(board_)));
+        console::attach_socket(static_cast<console::Handle>(board_), console::SocketTelnet::raw);
     }
     void TearDown() override {
         console::attach_standard();

@@ -46,7 +46,8 @@ ERASE = b"  " + b"\b" * 21 + b" " * 11 + b"\x1b[44D\x1b[K\x1b[0m"
 WAITING_FRAMES = re.compile(b"(?:" + b"|".join(re.escape(frame) for frame in FRAMES) + b")+")
 
 # A quote with a 0xFF (CP437's no-break space) in it, which a raw telnet line must get doubled.
-COMMAND_BYTE_QUOTES = b"#All that glitters\xff is not gold.\n    -- Proverb\n#\xff\xff\n#"
+COMMAND_BYTE_QUOTES = (b"#All that glitters\xff is not gold.\n    -- Proverb\n"
+                       b"#Still waters\xffrun deep.\n#")
 
 
 class Checks:
@@ -269,8 +270,9 @@ def door_logons(checks, arguments, wine, work):
                      b"%r\n      linux: %r" % (without_waiting_frames(undoubled(windows))[-300:],
                                               without_waiting_frames(linux)[-300:]))
         if quotes is not None:
-            checks.check(what + ": 0xFF leaves doubled", b"glitters\xff\xff is" in windows,
-                         windows)
+            doubled = without_waiting_frames(linux).replace(b"\xff", b"\xff\xff")
+            checks.check(what + ": every 0xFF leaves doubled",
+                         b"\xff" in linux and without_waiting_frames(windows) == doubled, windows)
 
 
 def hang_up_at_the_prompt(checks, arguments, wine, work):
@@ -278,6 +280,7 @@ def hang_up_at_the_prompt(checks, arguments, wine, work):
     board = Board(wine, arguments.board, arguments.door, directory, b"ADA")
     checks.check("hang-up: the key prompt comes", board.wait_for(OPENING_FRAME),
                  bytes(board.received))
+    checks.check("hang-up: the door waits at the prompt", board.door_ended(0.3) is None)
     board.hang_up()
     started = time.monotonic()
     code = board.door_ended(10)

@@ -206,6 +206,18 @@ TEST_F(PipeLine, AReaderGoneIsTheLineGone) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The console's screen, when standard output is one (the wine test runs this on a terminal, in a
+// locale whose console code page is another)
+
+TEST(ConsoleScreen, ShowsCodePage437AndObeysAnsiSequences) {
+    const HANDLE screen = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(screen, &mode)) GTEST_SKIP() << "standard output is no console";
+    EXPECT_EQ(::GetConsoleOutputCP(), 437u);
+    EXPECT_TRUE(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Files
 
 class Directory : public testing::Test {

@@ -10,21 +10,26 @@ clock and data. A hang-up at the key prompt ends the door within a second; telne
 the prompt are no key. Comm type 0, a local logon, runs the door on the board's own standard
 input and output.
 
-setup: keys on a pipe, the screen's bytes and the saved VELMORA.INI equal the Linux setup's.
+setup: keys on a pipe, the screen's bytes and the saved VELMORA.INI equal the Linux setup's; on
+wine's console (made on a pseudo-terminal) its keys, Ctrl-C, its CP437 glyphs and ANSI sequences.
 
     under_wine_test.py --wine-prefix DIR --door EXE --frozen-door EXE --setup EXE --board EXE
                        --linux-door PATH --linux-setup PATH --faketime LIBRARY --demo DIR
 """
 
 import argparse
+import fcntl
 import os
+import pty
 import re
 import select
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 IAC = 0xFF
@@ -381,9 +386,71 @@ def setup_runs(checks, arguments, wine, work):
                      windows == linux, windows)
 
 
+def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8"):
+    """A program on wine's console, which wine makes on a terminal: a pseudo-terminal of 80 x 25
+    here. The keys go one at a time, as typed. What the terminal showed (as UTF-8) and the exit
+    status."""
+    child, terminal = pty.fork()
+    if child == 0:
+        os.chdir(directory)
+        os.execvpe("wine", ["wine", program] + arguments,
+                   dict(wine.environment, TERM="xterm", LC_ALL=locale))
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    shown = b""
+
+    def pump(seconds, until=None):
+        nonlocal shown
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and not (until and until in shown):
+            if select.select([terminal], [], [], 0.05)[0]:
+                try:
+                    shown += os.read(terminal, 65536)
+                except OSError:
+                    return
+
+    pump(20, b"Toggle" if keys else None)
+    for key in keys:
+        os.write(terminal, bytes([key]))
+        pump(0.3)
+    pump(10)
+    _, status = os.waitpid(child, 0)
+    os.close(terminal)
+    return shown.decode("utf-8", "replace"), os.waitstatus_to_exitcode(status)
+
+
+def setup_console_runs(checks, arguments, wine, work):
+    directory = os.path.join(work, "console")
+    os.makedirs(directory)
+    for what, keys, code, saved in (("keys and save", b"1Q", 0, b"0 1 1 1 0 1 2"),
+                                    ("Ctrl-C", b"\x03", 130, b"1 1 1 1 0 1 2")):
+        with open(os.path.join(directory, "VELMORA.INI"), "w") as out:
+            out.write("1 1 1 1 0 1 2")
+        shown, exit_code = on_the_console(wine, arguments.setup, [], directory, keys)
+        with open(os.path.join(directory, "VELMORA.INI"), "rb") as saved_file:
+            contents = saved_file.read()
+        checks.check("setup on the console, %s: exit %d, VELMORA.INI %r" % (what, code, saved),
+                     exit_code == code and contents == saved,
+                     b"%r %r" % (exit_code, contents))
+        # CP437's box corner 0xDA is a corner on a console switched to code page 437, not the
+        # Latin-1 letter; the ANSI sequences were obeyed, not shown with ESC as CP437's arrow.
+        checks.check("setup on the console, %s: CP437 glyphs and ANSI sequences" % what,
+                     "\u250c" in shown and "\u00da" not in shown and "\u2190" not in shown and
+                     "Press Corresponding # to Toggle" in shown, shown.encode())
+    # In a Russian locale wine's console starts on code page 866.
+    shown, exit_code = on_the_console(wine, arguments.platform_test,
+                                      ["--gtest_filter=ConsoleScreen.*"], directory, b"",
+                                      "ru_RU.UTF-8")
+    # wine's console redraws what it shows: its own sequences come between the letters.
+    letters = re.sub("\x1b\\[[0-9;?]*[A-Za-z]", "", shown)
+    checks.check("the console shows code page 437 and obeys ANSI sequences",
+                 exit_code == 0 and "PASSED" in letters and "SKIPPED" not in letters,
+                 shown.encode())
+
+
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("wine-prefix", "door", "frozen-door", "setup", "board", "linux-door",
+    for option in ("wine-prefix", "door", "frozen-door", "setup", "board", "platform-test",
+                   "linux-door",
                    "linux-setup", "faketime", "demo"):
         parser.add_argument("--" + option, required=True)
     arguments = parser.parse_args()
@@ -396,6 +463,7 @@ def main():
         telnet_commands_at_the_prompt(checks, arguments, wine, work)
         local_logon(checks, arguments, wine, work)
         setup_runs(checks, arguments, wine, work)
+        setup_console_runs(checks, arguments, wine, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d failed" % checks.failures)

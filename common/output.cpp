@@ -25,7 +25,7 @@ bool exiting = false;
 void write_pending() {
     const std::size_t size = pending_size;
     pending_size = 0;
-    if (console::send(pending, size) != console::Sent::line_gone || exiting) return;
+    if (size == 0 || console::send(pending, size) != console::Sent::line_gone || exiting) return;
     exiting = true;
     std::exit(1);
 }

@@ -1,6 +1,8 @@
 #include "door/drop_file.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <unistd.h>
 
 #include "platform/files.hpp"
 #include "platform/io.hpp"
@@ -19,11 +21,12 @@ constexpr bool is_control(char byte) {
 
 // One row per format; adding a format is one more row. The last row takes every other name.
 constexpr DropFileLayout layouts[] = {
-    {"DOOR32.SYS", 7, 6, 0},    // 11 lines: 6 the real name, 7 the handle
-    {"DOOR.SYS", 36, 10, 0},    // 52 lines (31 in the older form): 10 the full name, 36 the alias
-    {"DORINFO.DEF", 7, 0, 8},   // 13 lines: 7 the first name, 8 the last name
-    {"DORINFO?.DEF", 7, 0, 8},  // the same, numbered by node: DORINFO1.DEF, DORINFOA.DEF, ...
-    {"", 2, 0, 0},              // CHAIN.TXT and the rest: line 2
+    // 11 lines: 1 the comm type, 2 the line's handle, 6 the real name, 7 the user's handle
+    {"DOOR32.SYS", 7, 6, 0, 1, 2},
+    {"DOOR.SYS", 36, 10, 0, 0, 0},     // 52 lines (31 in the older form): 10 the full name, 36 the alias
+    {"DORINFO.DEF", 7, 0, 8, 0, 0},    // 13 lines: 7 the first name, 8 the last name
+    {"DORINFO?.DEF", 7, 0, 8, 0, 0},   // the same, numbered by node: DORINFO1.DEF, DORINFOA.DEF, ...
+    {"", 2, 0, 0, 0, 0},               // CHAIN.TXT and the rest: line 2
 };
 
 // The character that numbers a node's DORINFO file.
@@ -43,12 +46,27 @@ constexpr bool fits(std::string_view pattern, std::string_view base_name) {
 
 // The last line of the file the layout needs.
 int last_line(const DropFileLayout& layout) {
-    return std::max({layout.name_line, layout.fallback_line, layout.joined_line});
+    return std::max({layout.name_line, layout.fallback_line, layout.joined_line,
+                     layout.comm_type_line, layout.handle_line});
 }
 
 // Adds a byte to a kept line; past longest_name the rest of the line is skipped.
 void keep(LineText& text, char byte) {
     if (text.size < longest_name) text.bytes[text.size++] = byte;
+}
+
+// A kept line as a plain decimal number, blanks around it allowed; -1 for anything else.
+std::intptr_t number_in(const LineText& text) {
+    std::size_t at = 0, end = text.size;
+    while (at < end && text.bytes[at] == ' ') ++at;
+    while (end > at && text.bytes[end - 1] == ' ') --end;
+    if (at == end) return -1;
+    std::intptr_t value = 0;
+    for (; at < end; ++at) {
+        if (!text::is_digit(text.bytes[at]) || value > (INTPTR_MAX - 9) / 10) return -1;
+        value = value * 10 + (text.bytes[at] - '0');
+    }
+    return value;
 }
 
 // Adds a kept line to the name, as far as the name has room.
@@ -79,6 +97,8 @@ bool take_bytes(DropFileLines& lines, const char* bytes, std::size_t count) {
             if (line == layout.name_line) keep(lines.name, byte);
             if (line == layout.fallback_line) keep(lines.fallback, byte);
             if (line == layout.joined_line) keep(lines.joined, byte);
+            if (line == layout.comm_type_line) keep(lines.comm_type, byte);
+            if (line == layout.handle_line) keep(lines.handle, byte);
         }
     }
     return !lines.ended;
@@ -91,6 +111,30 @@ void compose_name(const DropFileLines& lines, char* name) {
     if (first.size > 0 && lines.joined.size > 0 && size < longest_name) name[size++] = ' ';
     append(name, size, lines.joined);
     name[size] = '\0';
+}
+
+CallerLine compose_caller_line(const DropFileLines& lines) {
+    const std::intptr_t comm_type = number_in(lines.comm_type);
+    return {comm_type <= INT_MAX ? static_cast<int>(comm_type) : -1, number_in(lines.handle)};
+}
+
+void attach_named_socket(const char* path, console::SocketTelnet telnet) {
+    const DropFileLayout& layout = layout_for(path);
+    if (layout.comm_type_line == 0) return;
+    const int file = files::open_regular(path);
+    if (file < 0) return;
+    DropFileLines lines{};
+    lines.layout = &layout;
+    char block[512];
+    for (ssize_t count; (count = io::read_some(file, block, sizeof block)) > 0;)
+        if (!take_bytes(lines, block, static_cast<std::size_t>(count))) break;
+    ::close(file);
+    // Comm type 2 is telnet; a handle of 0 says the caller is on standard input and output.
+    constexpr int telnet_line = 2;
+    constexpr std::intptr_t no_handle = 0;
+    const CallerLine line = compose_caller_line(lines);
+    if (line.comm_type == telnet_line && line.handle > no_handle && console::is_socket(line.handle))
+        console::attach_socket(line.handle, telnet);
 }
 
 bool read_name(int file, const DropFileLayout& layout, char* name) {

@@ -4,7 +4,10 @@
 // of layouts chosen by the file's base name.
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
+
+#include "platform/console.hpp"
 
 namespace drop_file {
 
@@ -17,6 +20,8 @@ struct DropFileLayout {
     int name_line;             // the name
     int fallback_line;         // used instead when the name's line is empty or missing
     int joined_line;           // added behind the name, with one blank when both are not empty
+    int comm_type_line;        // DOOR32.SYS: the kind of line (0 local, 1 serial, 2 telnet)
+    int handle_line;           // DOOR32.SYS: the open line's handle, for comm types 1 and 2
 };
 
 // The layout for a drop file at path, by its base name in any case. Every name that fits no
@@ -34,7 +39,7 @@ struct DropFileLines {
     const DropFileLayout* layout;
     int line;      // lines already ended by a line feed
     bool ended;    // a Ctrl-Z came, or every line the layout needs has been read
-    LineText name, fallback, joined;
+    LineText name, fallback, joined, comm_type, handle;
 };
 
 // Takes the next bytes of the file as DOS text: CR dropped, Ctrl-Z ends the file, LF ends a
@@ -46,6 +51,21 @@ bool take_bytes(DropFileLines& lines, const char* bytes, std::size_t count);
 // The name from what was kept, NUL-terminated in name (longest_name + 1 bytes). A file that
 // ended before the name's line gives an empty name.
 void compose_name(const DropFileLines& lines, char* name);
+
+// Where a DOOR32.SYS says the caller is, from what was kept: its comm type and handle as
+// numbers, each -1 when its line is missing or holds no plain decimal number.
+struct CallerLine {
+    int comm_type;
+    std::intptr_t handle;
+};
+CallerLine compose_caller_line(const DropFileLines& lines);
+
+// Makes the caller's line the socket that the caller file at path names, with telnet as the
+// sysop says: a DOOR32.SYS with comm type 2 and a handle that is an open socket other than
+// standard input (0). Anything else leaves the line as it was: handle 0 or one that is no
+// socket, comm type 0, every other drop file, and a file that cannot be read, which the name's
+// reading then reports.
+void attach_named_socket(const char* path, console::SocketTelnet telnet);
 
 // Reads the open file with the layout into name (longest_name + 1 bytes). False, with errno,
 // when a read failed.

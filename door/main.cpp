@@ -8,6 +8,7 @@
 
 #include "common/output.hpp"
 #include "door/displays.hpp"
+#include "door/drop_file.hpp"
 #include "door/logon.hpp"
 #include "door/options.hpp"
 #include "door/quote.hpp"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
 
     Logon logon;  // all zero, as a logon starts
     logon.door_options = parse_door_options(argc, argv);
+    drop_file::attach_named_socket(logon.door_options.caller_file, logon.door_options.socket_telnet);
     output::set_utf8(logon.door_options.utf8);
     logon.settings = load_config();
     read_caller_file(logon.door_options.caller_file, logon.caller_name);

@@ -22,8 +22,8 @@ constexpr std::string_view help_text =
     "  --idle=SECONDS   the longest wait for a key at a pause; 0 waits for ever\n"
     "                   (default: 300)\n"
     "  --log=FILE       also append each failure to FILE, one dated line each\n"
-    "  -h, --help       show this help and end\n"
-    "  --version        show the version and end\n"
+    "  --telnet=raw     double 0xFF on a DOOR32.SYS socket (default: the board does)\n"
+    "  -h, --help, --version  show this help, or the version, and end\n"
     "\n"
     "The caller's name comes from the drop file, by its name (any case):\n"
     "  DOOR32.SYS       line 7, the handle; line 6, the real name, when 7 is empty\n"
@@ -59,12 +59,14 @@ bool read_seconds(const char* text, std::int32_t& seconds) {
 }  // namespace
 
 DoorOptions parse_door_options(int argc, char** argv) {
-    DoorOptions door_options{false, default_idle_seconds, nullptr};
-    enum { utf8 = 1, idle, log_file, version, help = 'h' };
+    DoorOptions door_options{false, default_idle_seconds, nullptr,
+                             console::default_socket_telnet()};
+    enum { utf8 = 1, idle, log_file, telnet, version, help = 'h' };
     static const option long_options[] = {
         {"utf8", no_argument, nullptr, utf8},
         {"idle", required_argument, nullptr, idle},
         {"log", required_argument, nullptr, log_file},
+        {"telnet", required_argument, nullptr, telnet},
         {"help", no_argument, nullptr, help},
         {"version", no_argument, nullptr, version},
         {nullptr, 0, nullptr, 0},
@@ -83,6 +85,14 @@ DoorOptions parse_door_options(int argc, char** argv) {
             break;
         case log_file:
             failure_log::also_log_to(optarg);
+            break;
+        case telnet:
+            if (std::string_view(optarg) == "board")
+                door_options.socket_telnet = console::SocketTelnet::board;
+            else if (std::string_view(optarg) == "raw")
+                door_options.socket_telnet = console::SocketTelnet::raw;
+            else
+                usage_error("--telnet is board or raw, not ", optarg);
             break;
         case help:
             output::print(help_text);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/console.hpp"
+
 struct DoorOptions {
     // Every byte from 0x80 up leaves as the UTF-8 of its CP437 glyph.
     bool utf8;
@@ -10,6 +12,8 @@ struct DoorOptions {
     std::int32_t idle_seconds;
     // The board's drop file; null when the command line names none.
     const char* caller_file;
+    // Who doubles 0xFF on the way to a DOOR32.SYS socket.
+    console::SocketTelnet socket_telnet;
 };
 
 inline constexpr std::int32_t default_idle_seconds = 300;

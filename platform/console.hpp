@@ -37,6 +37,27 @@ void attach(Handle in, Handle out);
 // Standard input and standard output, as a program starts.
 void attach_standard();
 
+// Who does the telnet work on the way out of a socket line.
+enum class SocketTelnet {
+    // The board: it doubles each 0xFF itself (Synchronet's socket doors on Linux).
+    board,
+    // Nobody before the door: the socket is the caller's own telnet connection (boards on
+    // Windows), so every 0xFF the door sends is doubled.
+    raw,
+};
+
+// What the boards of this platform hand a socket door.
+SocketTelnet default_socket_telnet();
+
+// Whether handle names an open stream socket.
+bool is_socket(Handle handle);
+
+// Makes an open stream socket the line both ways, as attach does, with telnet on it: keys come
+// through telnet::Keys (no telnet command is ever a key, CR LF and CR NUL are one Enter), and
+// bytes go out with 0xFF doubled when telnet is raw. The end of the stream, a reset or a failed
+// write is the caller gone, as a hang-up is on a terminal.
+void attach_socket(Handle socket, SocketTelnet telnet);
+
 // What a write to the line came to.
 enum class Sent {
     all,        // every byte is on its way
@@ -78,10 +99,11 @@ void take_over_signals(std::string_view farewell = {},
 // the output stream's flush.
 void flush_before_waits(void (*flush)());
 
-// At the end of a run on a terminal, gives whatever reads the far side of the line (a board's
-// pump, a telnet server) time to take the last bytes before the program's exit closes the line:
-// it returns after a fraction of a second, or at once when the line is gone. Costs nothing when
-// the line's output is not a terminal. Register it with atexit.
+// At the end of a run on a terminal or a socket, gives whatever reads the far side of the line (a
+// board's pump, a telnet server) time to take the last bytes before the program's exit closes
+// the line: it returns after a fraction of a second, or at once when the line is gone. Costs
+// nothing when the line's output is a pipe or a file, which keep their bytes for the reader.
+// Register it with atexit.
 void linger_for_reader();
 
 // What the terminal's control keys do in key mode.

@@ -3,6 +3,7 @@
 #include "platform/console.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -13,13 +14,14 @@
 #include <locale.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
 #include "platform/io.hpp"
 #include "platform/signals_linux.hpp"
+#include "platform/telnet.hpp"
 #include "platform/temporary_files.hpp"
 
 namespace console {
@@ -27,9 +29,9 @@ namespace {
 
 constexpr int no_key = -1;
 
-// How long the end of a run on a terminal waits for the far side to take the last bytes. A board's
-// pump or a telnet server reads a pseudo-terminal within milliseconds while it runs, but stops at
-// the exit it sees; a caller never notices this much.
+// How long the end of a run on a terminal or a socket waits for the far side to take the last
+// bytes. A board's pump or a telnet server reads a pseudo-terminal or its end of a socket within
+// milliseconds while it runs, but stops at the exit it sees; a caller never notices this much.
 constexpr int linger_ms = 200;
 
 // The caller's line. The programs' standard input and output are named here and nowhere else.
@@ -43,6 +45,11 @@ int input_terminal = -1;
 int output_file = -1;
 // Whether a write found the line gone; nothing is written after that.
 bool line_gone = false;
+// Whether the line is a socket with telnet on it, who does the telnet work on the way out, and
+// what the telnet commands among its bytes have come to so far.
+bool line_socket = false;
+SocketTelnet socket_telnet = SocketTelnet::board;
+telnet::Keys socket_keys;
 
 // The terminal mode found at the first change, to be put back on every path out.
 termios found_mode;
@@ -128,13 +135,65 @@ void switch_mode(Wait wait) {
 
 bool input_held() { return input_at < input_size; }
 
-// Reads into the held bytes, which must all have been taken: false when the caller is gone.
+// Holds the keys that a byte from the socket completes; false when it completes none.
+bool hold_socket_keys(char byte) {
+    unsigned char keys[2];
+    const std::size_t count = socket_keys.take(static_cast<unsigned char>(byte), keys);
+    std::memcpy(input, keys, count);
+    input_at = 0;
+    input_size = count;
+    return count > 0;
+}
+
+// Reads into the held bytes, which must all have been taken: false when the caller is gone. A
+// socket is read a byte at a time until a key comes, so that what follows the key stays for
+// the board.
 bool fill_input(std::size_t read_size) {
     input_at = input_size = 0;
+    if (line_socket) {
+        for (char byte;;) {
+            if (io::receive_some(line_in, &byte, 1, io::Receive::waiting) != 1) return false;
+            if (hold_socket_keys(byte)) return true;
+        }
+    }
     const ssize_t count = io::read_some(line_in, input, read_size);
     if (count <= 0) return false;
     input_size = static_cast<std::size_t>(count);
     return true;
+}
+
+// key_waiting on a socket. Bytes that are telnet commands end no wait and are taken; a key is
+// left in the socket, as a terminal leaves it, for read_key or for the board after the door.
+bool socket_key_waiting(int timeout_ms) {
+    const std::int64_t deadline = timeout_ms < 0 ? INT64_MAX : monotonic_ms() + timeout_ms;
+    for (;;) {
+        const std::int64_t left = deadline - monotonic_ms();
+        pollfd waiting{line_in, POLLIN, 0};
+        const int events = ::poll(&waiting, 1,
+                                  timeout_ms < 0 ? -1 : static_cast<int>(left > 0 ? left : 0));
+        if (events < 0 && errno == EINTR) continue;
+        if (events == 0) return false;
+        // The end of the stream, a reset, an error: the caller is gone, and read_key says so.
+        if (events < 0 || !(waiting.revents & POLLIN)) return true;
+        char byte;
+        const ssize_t count = io::receive_some(line_in, &byte, 1, io::Receive::peek);
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        if (count != 1) return true;
+        telnet::Keys after = socket_keys;
+        unsigned char keys[2];
+        const std::size_t key_count = after.take(static_cast<unsigned char>(byte), keys);
+        if (key_count == 2) {
+            // An IAC taken before a byte that is no command: the IAC is the key 0xFF, and the
+            // byte stays in the socket as the next.
+            socket_keys = telnet::Keys{};
+            input[0] = static_cast<char>(keys[0]);
+            input_at = 0;
+            input_size = 1;
+        }
+        if (key_count > 0) return true;
+        io::receive_some(line_in, &byte, 1, io::Receive::at_once);
+        socket_keys = after;
+    }
 }
 
 // The next byte of the line: a held one, or one read now. A key read takes exactly one byte, so
@@ -153,15 +212,42 @@ void attach(Handle in, Handle out) {
     input_at = input_size = 0;
     input_terminal = output_file = -1;
     line_gone = false;
+    line_socket = false;
     line_in = static_cast<int>(in);
     line_out = static_cast<int>(out);
 }
 
 void attach_standard() { attach(standard_input, standard_output); }
 
+SocketTelnet default_socket_telnet() { return SocketTelnet::board; }
+
+bool is_socket(Handle handle) {
+    if (handle < 0 || handle > INT_MAX) return false;
+    const int socket = static_cast<int>(handle);
+    struct stat status;
+    int type = 0;
+    socklen_t size = sizeof type;
+    return ::fstat(socket, &status) == 0 && S_ISSOCK(status.st_mode) &&
+           ::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
+}
+
+void attach_socket(Handle socket, SocketTelnet telnet) {
+    attach(socket, socket);
+    line_socket = true;
+    socket_telnet = telnet;
+    socket_keys = telnet::Keys{};
+}
+
 Sent send(const void* bytes, std::size_t size) {
     if (line_gone) return Sent::line_gone;
-    if (io::write_all(line_out, bytes, size)) return Sent::all;
+    const auto send_piece = [](const char* piece, std::size_t count) {
+        return line_socket ? io::send_all(line_out, piece, count)
+                           : io::write_all(line_out, piece, count);
+    };
+    const char* const text = static_cast<const char*>(bytes);
+    if (line_socket && socket_telnet == SocketTelnet::raw ? telnet::send_doubled(text, size, send_piece)
+                                                          : send_piece(text, size))
+        return Sent::all;
     if (errno != EPIPE && errno != EIO && errno != ECONNRESET) return Sent::failed;
     line_gone = true;
     return Sent::line_gone;
@@ -215,11 +301,12 @@ void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) 
 void flush_before_waits(void (*flush)()) { flush_output = flush; }
 
 void linger_for_reader() {
-    // Only a terminal has a reader on its far side that the exit could outrun; a pipe or a
-    // socket keeps its bytes for the reader after the writer is gone.
-    if (::isatty(line_out) != 1) return;
-    // Any event on a descriptor polled for none is the line going: a hang-up or an error.
-    pollfd line{line_out, 0, 0};
+    // Only a terminal or a socket has a reader on its far side that the exit could outrun; a
+    // pipe or a file keeps its bytes for the reader after the writer is gone.
+    if (!line_socket && ::isatty(line_out) != 1) return;
+    // An event on a descriptor polled for nothing but the far side's end is the line going: a
+    // hang-up, an error, or on a socket the caller's end of the stream.
+    pollfd line{line_out, static_cast<short>(line_socket ? POLLRDHUP : 0), 0};
     const std::int64_t deadline = monotonic_ms() + linger_ms;
     for (std::int64_t left = linger_ms; left > 0; left = deadline - monotonic_ms()) {
         const int events = ::poll(&line, 1, static_cast<int>(left));
@@ -242,6 +329,7 @@ void leave_key_mode() {
 bool key_waiting(int timeout_ms) {
     if (input_held()) return true;
     flush_pending_output();
+    if (line_socket) return socket_key_waiting(timeout_ms);
     pollfd waiting{line_in, POLLIN, 0};
     // Any event ends the wait: a key, end of file, an error, a hang-up, or a closed descriptor.
     int events;

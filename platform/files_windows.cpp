@@ -264,8 +264,9 @@ bool inspect_old_file(Replacement& replacement) {
         return false;
     }
     replacement.old_exists = true;
-    replacement.permissions = attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    constexpr DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    replacement.permissions = attributes & kept;
     if (replacement.permissions == 0) replacement.permissions = FILE_ATTRIBUTE_NORMAL;
     return true;
 }

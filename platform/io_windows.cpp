@@ -1,9 +1,12 @@
 // Reads and writes on Windows, on the system handle behind each C runtime descriptor: the
-// runtime's own read and write would turn line ends around in text mode.
+// runtime's own read and write would turn line ends around in text mode. Receives and sends are
+// Winsock's, on a SOCKET's value.
 
 #include "platform/io.hpp"
 
 #include <cerrno>
+
+#include <winsock2.h>
 
 #include "platform/windows_handles.hpp"
 
@@ -101,6 +104,36 @@ void write_without_waiting(int file, std::string_view text) {
         DWORD wait = mode & PIPE_READMODE_MESSAGE;
         ::SetNamedPipeHandleState(handle, &wait, nullptr, nullptr);
     }
+}
+
+ssize_t receive_some(int socket, void* into, std::size_t size, Receive how) {
+    const SOCKET line = static_cast<SOCKET>(socket);
+    if (how != Receive::waiting) {
+        // Readable is bytes or the end of the stream; nothing yet is EAGAIN.
+        WSAPOLLFD readable{line, POLLRDNORM, 0};
+        const int events = ::WSAPoll(&readable, 1, 0);
+        if (events == 0) errno = EAGAIN;
+        if (events <= 0) return -1;
+    }
+    const int count = ::recv(line, static_cast<char*>(into), static_cast<int>(transfer_size(size)),
+                             how == Receive::peek ? MSG_PEEK : 0);
+    if (count < 0) errno = ::WSAGetLastError() == WSAECONNRESET ? ECONNRESET : EIO;
+    return count;
+}
+
+bool send_all(int socket, const void* bytes, std::size_t size) {
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const int count =
+            ::send(static_cast<SOCKET>(socket), at, static_cast<int>(transfer_size(size)), 0);
+        if (count <= 0) {
+            errno = EPIPE;
+            return false;
+        }
+        at += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
 }
 
 }  // namespace io

@@ -1,95 +1,48 @@
 #pragma once
-// Telnet on a caller's raw connection, the same on every platform: the commands the caller's
-// client mixes into the keys are taken out, and a 0xFF of ours is doubled so that the client
-// sees a byte and no command.
+// Telnet on a caller's socket, the same on every platform: the keys in what a telnet client
+// sends, and the doubling of 0xFF in what goes to one.
 
 #include <cstddef>
+#include <cstring>
 
 namespace telnet {
 
-inline constexpr unsigned char interpret_as_command = 0xFF;  // IAC
+inline constexpr unsigned char iac = 0xFF;
 
-// Takes the keys out of the bytes as they arrive, in pieces of any size: a command split
-// between two reads is still a command.
-//  - IAC WILL/WONT/DO/DONT and its option, IAC SB up to IAC SE, and every other two-byte IAC
-//    command are no key;
-//  - IAC IAC is the key 0xFF;
-//  - CR NUL and CR LF are one Enter, the CR.
-class InputFilter {
+// Takes the bytes from a caller's socket one at a time and gives the keys among them. Telnet
+// commands are never a key: the option commands (IAC WILL, WONT, DO or DONT and the option),
+// a subnegotiation (IAC SB up to IAC SE) and the two-byte commands (IAC and 240 to 249). IAC IAC
+// is the key 0xFF; an IAC before a byte that is no command is the key 0xFF and then that byte,
+// as a board that did the telnet work sends a caller's 0xFF. CR NUL and CR LF are one Enter:
+// the CR, with the byte after it dropped whenever it comes.
+class Keys {
 public:
-    // Writes the keys among count bytes to keys (room for count bytes); how many it wrote.
-    std::size_t take(const char* bytes, std::size_t count, char* keys) {
-        std::size_t kept = 0;
-        for (std::size_t at = 0; at < count; ++at) {
-            const unsigned char byte = static_cast<unsigned char>(bytes[at]);
-            switch (state_) {
-            case State::data:
-            case State::after_cr:
-                if (state_ == State::after_cr && (byte == '\0' || byte == '\n')) {
-                    state_ = State::data;
-                    continue;
-                }
-                state_ = State::data;
-                if (byte == interpret_as_command) {
-                    state_ = State::command;
-                } else {
-                    keys[kept++] = static_cast<char>(byte);
-                    if (byte == '\r') state_ = State::after_cr;
-                }
-                break;
-            case State::command:
-                if (byte == interpret_as_command) {
-                    keys[kept++] = static_cast<char>(byte);
-                    state_ = State::data;
-                } else if (byte >= will && byte <= dont) {
-                    state_ = State::option;
-                } else if (byte == subnegotiation_begin) {
-                    state_ = State::subnegotiation;
-                } else {
-                    state_ = State::data;  // NOP, AYT, GA, BRK, IP and the rest: two bytes
-                }
-                break;
-            case State::option:
-                state_ = State::data;
-                break;
-            case State::subnegotiation:
-                if (byte == interpret_as_command) state_ = State::subnegotiation_command;
-                break;
-            case State::subnegotiation_command:
-                state_ = byte == subnegotiation_end ? State::data : State::subnegotiation;
-                break;
-            }
-        }
-        return kept;
-    }
+    // The keys that byte completes, into keys; how many (0 to 2).
+    std::size_t take(unsigned char byte, unsigned char (&keys)[2]);
 
 private:
-    static constexpr unsigned char subnegotiation_end = 240;    // SE
-    static constexpr unsigned char subnegotiation_begin = 250;  // SB
-    static constexpr unsigned char will = 251, dont = 254;      // WILL, WONT, DO, DONT
-
-    enum class State { data, after_cr, command, option, subnegotiation, subnegotiation_command };
+    enum class State { data, command, option, subnegotiation, subnegotiation_iac };
     State state_ = State::data;
+    // Whether the last key was a CR; the commands between it and its NUL or LF do not count.
+    bool after_cr_ = false;
+
+    std::size_t data(unsigned char byte, unsigned char* keys);
 };
 
-// How much of a text went into a piece of the output, and how big the piece came out.
-struct Escaped {
-    std::size_t taken;
-    std::size_t written;
-};
-
-// Copies text into piece (room for size bytes, at least 2) with every 0xFF doubled, as much as
-// fits.
-inline Escaped escape_output(const char* text, std::size_t count, char* piece, std::size_t size) {
-    Escaped escaped{0, 0};
-    while (escaped.taken < count) {
-        const bool command = static_cast<unsigned char>(text[escaped.taken]) == interpret_as_command;
-        if (escaped.written + (command ? 2 : 1) > size) break;
-        piece[escaped.written++] = text[escaped.taken];
-        if (command) piece[escaped.written++] = text[escaped.taken];
-        ++escaped.taken;
+// Hands bytes to send(const char*, std::size_t), which returns false to stop, with every 0xFF
+// doubled: the way to a raw telnet connection. False when send did.
+template <typename Send>
+bool send_doubled(const char* bytes, std::size_t size, Send send) {
+    while (size > 0) {
+        const void* found = std::memchr(bytes, iac, size);
+        const std::size_t piece =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes) + 1 : size;
+        if (!send(bytes, piece)) return false;
+        if (found && !send(bytes + piece - 1, 1)) return false;
+        bytes += piece;
+        size -= piece;
     }
-    return escaped;
+    return true;
 }
 
 }  // namespace telnet

@@ -171,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
          "--idle needs a whole number of seconds, not CALLER.TXT"},
         {"IdleWithoutValue", {"--idle"}, "--idle needs a value"},
         {"LogWithoutValue", {"--log"}, "--log needs a value"},
+        {"TelnetNeitherBoardNorRaw", {"--telnet=yes", "CALLER.TXT"},
+         "--telnet is board or raw, not yes"},
         {"UnknownLetterBeforeHelp", {"-xh", "CALLER.TXT"}, "unknown option -x"},
         {"NoArguments", {}, "no caller file given"},
         {"OnlyOptions", {"--utf8", "--idle=5"}, "no caller file given"},

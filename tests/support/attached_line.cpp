@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,6 +47,16 @@ AttachedLine::AttachedLine(Kind kind) : kind_(kind) {
     console::attach(in_, out_);
 }
 
+AttachedLine::AttachedLine(console::SocketTelnet telnet) : kind_(Kind::pipes), socket_(true) {
+    output::open();
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        throw std::runtime_error("socketpair failed");
+    in_ = out_ = ends[0];
+    keys_ = bytes_ = ends[1];
+    console::attach_socket(in_, telnet);
+}
+
 AttachedLine::AttachedLine(int output) : kind_(Kind::pipes) {
     output::open();
     int keys[2];
@@ -58,7 +69,7 @@ AttachedLine::AttachedLine(int output) : kind_(Kind::pipes) {
 
 AttachedLine::~AttachedLine() {
     console::attach_standard();
-    if (kind_ == Kind::terminal) {
+    if (kind_ == Kind::terminal || socket_) {
         close_if_open(in_);
         close_if_open(keys_);
         return;
@@ -79,9 +90,9 @@ void AttachedLine::type(std::string_view keys) {
 }
 
 void AttachedLine::end_keys() {
-    if (kind_ == Kind::terminal) {
-        // The far side of a terminal going is a hang-up; the slave stays the console's until
-        // the end.
+    if (kind_ == Kind::terminal || socket_) {
+        // The far side of a terminal or a socket going is a hang-up; the console's end stays
+        // open until the end.
         close_if_open(keys_);
         bytes_ = -1;
         return;

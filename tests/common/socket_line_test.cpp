@@ -1,0 +1,150 @@
+// The caller's line on a socket, in the test's own process: telnet commands are never keys, a
+// key stays in the socket until it is read, 0xFF is doubled only on a raw telnet connection,
+// and the far end's close is the caller gone.
+
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/output.hpp"
+#include "platform/console.hpp"
+#include "platform/telnet.hpp"
+#include "tests/support/attached_line.hpp"
+
+namespace {
+
+using console::SocketTelnet;
+using namespace std::string_literals;
+
+// The keys telnet::Keys finds in bytes.
+std::string keys_in(std::string_view bytes) {
+    telnet::Keys filter;
+    std::string keys;
+    for (char byte : bytes) {
+        unsigned char found[2];
+        const std::size_t count = filter.take(static_cast<unsigned char>(byte), found);
+        keys.append(reinterpret_cast<const char*>(found), count);
+    }
+    return keys;
+}
+
+struct TelnetCase {
+    const char* name;
+    std::string sent;
+    std::string keys;
+    friend void PrintTo(const TelnetCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class TelnetKeys : public testing::TestWithParam<TelnetCase> {};
+
+TEST_P(TelnetKeys, AreTheKeysAmongTheCommands) {
+    EXPECT_EQ(keys_in(GetParam().sent), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, TelnetKeys,
+    testing::ValuesIn(std::vector<TelnetCase>{
+        {"PlainBytes", "ab\x7f\x80\xfe", "ab\x7f\x80\xfe"},
+        {"OptionCommands", "\xff\xfb\x01" "a\xff\xfc\x03\xff\xfd\x18\xff\xfe\x1f" "b", "ab"},
+        {"AnOptionThatIsIac", "\xff\xfd\xff" "a", "a"},
+        {"Subnegotiation", "\xff\xfa\x18\x00VT100\xff\xf0" "a"s, "a"},
+        {"IacIacInsideSubnegotiation", "\xff\xfa\x18\xff\xff\x01\xff\xf0" "a", "a"},
+        {"TwoByteCommands", "\xff\xf1" "a\xff\xf6\xff\xf9" "b", "ab"},
+        {"IacIacIsTheKeyFF", "\xff\xff" "a", "\xff" "a"},
+        {"IacBeforeNoCommand", "\xff" "a", "\xff" "a"},
+        {"CrNulAndCrLfAreOneEnter", "a\r\0b\r\nc"s, "a\rb\rc"},
+        {"CrAloneAndCrCr", "\ra\r\r\n", "\ra\r\r"},
+        {"LfAlone", "\na", "\na"},
+        {"CommandBetweenCrAndLf", "\r\xff\xf1\n", "\r"},
+        {"IacIacAfterCrThenLf", "\r\xff\xff\n", "\r\xff\n"},
+    }),
+    [](const testing::TestParamInfo<TelnetCase>& info) { return info.param.name; });
+
+// What the console's key reading gives, key by key, until n keys or the caller is gone.
+std::string read_keys(std::size_t n) {
+    std::string keys;
+    for (int key; keys.size() < n && (key = console::read_key()) >= 0;)
+        keys += static_cast<char>(key);
+    return keys;
+}
+
+TEST(SocketLine, KeysComeThroughTelnetAndTheEndIsTheCallerGone) {
+    support::AttachedLine line(SocketTelnet::board);
+    line.type(std::string_view("\xff\xfb\x01\xff\xfa\x18\x00x\xff\xf0" "a\r\0b\xff\xff", 16));
+    EXPECT_EQ(read_keys(4), "a\rb\xff");
+    line.end_keys();
+    EXPECT_TRUE(console::key_waiting(5000));
+    EXPECT_EQ(console::read_key(), -1);
+}
+
+TEST(SocketLine, TelnetCommandsEndNoWaitAndAKeyStaysInTheSocket) {
+    support::AttachedLine line(SocketTelnet::board);
+    line.type("\xff\xfd\x01\xff\xf1");
+    EXPECT_FALSE(console::key_waiting(0));
+    line.type("k");
+    EXPECT_TRUE(console::key_waiting(0));
+    // Waiting took the commands but not the key: a board reading after the door finds it.
+    char next = 0;
+    EXPECT_EQ(::recv(line.socket(), &next, 1, MSG_PEEK | MSG_DONTWAIT), 1);
+    EXPECT_EQ(next, 'k');
+    EXPECT_EQ(console::read_key(), 'k');
+    EXPECT_FALSE(console::key_waiting(0));
+}
+
+TEST(SocketLine, AnIacBeforeNoCommandIsTheKeyFFAndTheByteStays) {
+    support::AttachedLine line(SocketTelnet::board);
+    line.type("\xff" "a");
+    EXPECT_TRUE(console::key_waiting(0));
+    char next = 0;
+    EXPECT_EQ(::recv(line.socket(), &next, 1, MSG_PEEK | MSG_DONTWAIT), 1);
+    EXPECT_EQ(next, 'a');
+    EXPECT_EQ(read_keys(2), "\xff" "a");
+}
+
+struct DoublingCase {
+    const char* name;
+    SocketTelnet telnet;
+    std::string sent;
+    friend void PrintTo(const DoublingCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class SocketOutput : public testing::TestWithParam<DoublingCase> {};
+
+TEST_P(SocketOutput, DoublesFFOnlyOnARawTelnetConnection) {
+    support::AttachedLine line(GetParam().telnet);
+    output::print("\xff" "a\xff\xff\n\xfe");
+    EXPECT_EQ(line.written(), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Telnet, SocketOutput,
+    testing::ValuesIn(std::vector<DoublingCase>{
+        {"Board", SocketTelnet::board, "\xff" "a\xff\xff\r\n\xfe"},
+        {"Raw", SocketTelnet::raw, "\xff\xff" "a\xff\xff\xff\xff\r\n\xfe"},
+    }),
+    [](const testing::TestParamInfo<DoublingCase>& info) { return info.param.name; });
+
+TEST(SocketLine, AWriteAfterTheFarEndClosedFindsTheLineGone) {
+    support::AttachedLine line(SocketTelnet::raw);
+    line.end_keys();
+    EXPECT_EQ(console::send("x", 1), console::Sent::line_gone);
+    EXPECT_EQ(console::send("y", 1), console::Sent::line_gone);
+}
+
+TEST(SocketLine, OnlyAnOpenStreamSocketIsOne) {
+    support::AttachedLine line(SocketTelnet::board);
+    EXPECT_TRUE(console::is_socket(line.socket()));
+    int datagrams[2], pipe_ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    EXPECT_FALSE(console::is_socket(datagrams[0]));
+    EXPECT_FALSE(console::is_socket(pipe_ends[0]));
+    const int closed = pipe_ends[1];
+    for (int end : {datagrams[0], datagrams[1], pipe_ends[0], pipe_ends[1]}) ::close(end);
+    EXPECT_FALSE(console::is_socket(closed));
+    EXPECT_FALSE(console::is_socket(-1));
+}
+
+}  // namespace

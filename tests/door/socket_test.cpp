@@ -1,0 +1,330 @@
+// The door as a socket door: DOOR32.SYS names an inherited stream socket (comm type 2 and its
+// descriptor), and standard input and output are /dev/null, as Synchronet runs a DOOR32 door on
+// Linux. Every byte and key goes through the socket; anything else DOOR32.SYS can say leaves the
+// door on standard input and output.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <optional>
+#include <ostream>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/door_directory.hpp"
+#include "tests/support/door_launch.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/screen.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using support::DoorDirectory;
+
+// Plain style with the key prompt; one quote with a 0xFF (CP437's blank glyph) in it.
+const std::string plain_with_prompt = "0 1 0 0 0 0 1";
+const std::string quote = "Caf\xff au lait";
+const std::string one_quote = "#" + quote + "\n#" + quote + "\n";
+const std::string frozen_clock = "2026-03-14 15:09:26";
+
+// Every frame of the key prompt ends by moving back over its 13 columns (CUB 13).
+constexpr std::string_view frame_end = "\e[13D";
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// DOOR32.SYS as a board writes it for this logon: comm type and handle, then the rest.
+std::string door32_sys(std::string_view comm_type, std::string_view handle) {
+    return std::string(comm_type) + "\r\n" + std::string(handle) +
+           "\r\n38400\r\nVelmora Test BBS\r\n42\r\nJANE SMITH\r\nzerocool\r\n110\r\n90\r\n1\r\n3\r\n";
+}
+
+void set_up(const DoorDirectory& directory) {
+    directory.write("VELMORA.INI", plain_with_prompt);
+    directory.write("VELMORA.0", one_quote);
+}
+
+// How the board reaches the caller: Synchronet hands a door one end of a local pair.
+enum class Transport { socket_pair, tcp_loopback };
+
+// A board's two ends of one caller's connection, both closed on exec.
+struct Connection {
+    int board = -1;  // the end the caller's bytes come from
+    int door = -1;   // the end handed to the door
+};
+
+Connection connect(Transport transport) {
+    Connection connection;
+    if (transport == Transport::socket_pair) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            throw std::runtime_error("socketpair failed");
+        connection.board = ends[0];
+        connection.door = ends[1];
+        return connection;
+    }
+    // On a port the system picks, so that parallel runs never meet.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("no loopback listener");
+    connection.board = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(connection.board, reinterpret_cast<sockaddr*>(&address), size) != 0)
+        throw std::runtime_error("loopback connect failed");
+    connection.door = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    if (connection.door < 0) throw std::runtime_error("loopback accept failed");
+    return connection;
+}
+
+// The door started on a connection as a socket door: the door's end inherited under its own
+// number, standard input /dev/null, standard output /dev/null or a pipe of the test's.
+class SocketDoor {
+public:
+    SocketDoor(const DoorDirectory& directory, Transport transport,
+               std::vector<std::string> options = {}, bool output_piped = false)
+        : connection_(connect(transport)) {
+        std::vector<std::string> arguments = std::move(options);
+        arguments.push_back("DOOR32.SYS");
+        directory.write("DOOR32.SYS", door32_sys("2", std::to_string(connection_.door)));
+        support::Launch launch = support::door_launch_as_board(directory.path(), arguments);
+        launch.frozen_clock = frozen_clock;
+        int piped[2] = {-1, -1};
+        if (output_piped && ::pipe2(piped, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        const std::vector<std::string> environment = support::launch_environment(launch);
+        door_ = ::fork();
+        if (door_ == 0) {
+            const int nowhere = ::open("/dev/null", O_RDWR);
+            if (nowhere < 0 || ::fcntl(connection_.door, F_SETFD, 0) != 0) ::_exit(125);
+            ::dup2(nowhere, STDIN_FILENO);
+            ::dup2(output_piped ? piped[1] : nowhere, STDOUT_FILENO);
+            support::exec_launch(launch, environment);
+        }
+        if (output_piped) {
+            ::close(piped[1]);
+            standard_output_ = piped[0];
+        }
+    }
+    ~SocketDoor() {
+        if (!finish_) {
+            ::kill(door_, SIGKILL);
+            ::waitpid(door_, nullptr, 0);
+        }
+        for (int end : {connection_.board, connection_.door, standard_output_})
+            if (end >= 0) ::close(end);
+    }
+    SocketDoor(const SocketDoor&) = delete;
+    SocketDoor& operator=(const SocketDoor&) = delete;
+
+    // Reads until count frames of the key prompt have come, for at most 10 s.
+    bool read_frames(std::size_t count) {
+        const auto end = Clock::now() + 10s;
+        while (count_of(received_, frame_end) < count && Clock::now() < end)
+            if (read_some(100ms) < 0) return false;
+        return count_of(received_, frame_end) >= count;
+    }
+    void send(std::string_view bytes) {
+        ASSERT_EQ(::send(connection_.board, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    // The caller hangs up: the board's end closes.
+    void hang_up() {
+        ::close(connection_.board);
+        connection_.board = -1;
+    }
+    // Waits for the door's end, reading meanwhile; nothing when the deadline passed.
+    std::optional<support::Finish> wait(std::chrono::milliseconds deadline) {
+        const auto end = Clock::now() + deadline;
+        while (!finish_ && Clock::now() < end) {
+            int status = 0;
+            if (::waitpid(door_, &status, WNOHANG) == door_) {
+                finish_ = support::finish_of(status);
+                break;
+            }
+            if (connection_.board < 0 || read_some(10ms) < 0) ::usleep(1000);
+        }
+        if (finish_)
+            while (connection_.board >= 0 && read_some(0ms) > 0) {
+            }
+        return finish_;
+    }
+    const std::string& received() const { return received_; }
+    // What the door left unread in its end of the socket, for the board to read next.
+    std::string left_in_socket() const {
+        char block[256];
+        const ssize_t count = ::recv(connection_.door, block, sizeof block, MSG_DONTWAIT);
+        return std::string(block, count > 0 ? static_cast<std::size_t>(count) : 0);
+    }
+    // What the door wrote to its standard output, when that is the test's pipe.
+    std::string standard_output() const {
+        std::string written;
+        char block[4096];
+        for (ssize_t count; (count = ::read(standard_output_, block, sizeof block)) > 0;)
+            written.append(block, static_cast<std::size_t>(count));
+        return written;
+    }
+
+private:
+    // How many bytes came within wait; -1 once the door's side is closed and all is read.
+    ssize_t read_some(std::chrono::milliseconds wait) {
+        pollfd from{connection_.board, POLLIN, 0};
+        if (::poll(&from, 1, static_cast<int>(wait.count())) <= 0) return 0;
+        char block[65536];
+        const ssize_t count = ::recv(connection_.board, block, sizeof block, MSG_DONTWAIT);
+        if (count <= 0) return -1;
+        received_.append(block, static_cast<std::size_t>(count));
+        return count;
+    }
+
+    Connection connection_;
+    pid_t door_ = -1;
+    int standard_output_ = -1;
+    std::optional<support::Finish> finish_;
+    std::string received_;
+};
+
+std::string transport_name(const testing::TestParamInfo<Transport>& info) {
+    return info.param == Transport::socket_pair ? "SocketPair" : "TcpLoopback";
+}
+
+void PrintTo(Transport transport, std::ostream* out) {
+    *out << (transport == Transport::socket_pair ? "socket pair" : "TCP loopback");
+}
+
+class DoorOnASocket : public testing::TestWithParam<Transport> {};
+
+// The whole logon through the socket: greeting, quote and key prompt, with telnet commands at
+// the prompt taken for what they are; the key that ends it stays for the board.
+TEST_P(DoorOnASocket, GreetsShowsTheQuoteAndTakesAKey) {
+    DoorDirectory directory;
+    set_up(directory);
+    SocketDoor door(directory, GetParam(), {}, true);
+    ASSERT_TRUE(door.read_frames(1)) << door.received();
+    support::Screen screen;
+    screen.feed(door.received());
+    const std::string shown = screen.dump();
+    EXPECT_NE(shown.find("Zerocool"), shown.npos) << shown;
+    EXPECT_NE(shown.find(support::cp437_to_utf8(quote)), shown.npos) << shown;
+
+    // Option negotiation, a subnegotiation and a two-byte command: none is a key, so the prompt
+    // goes on turning.
+    door.send("\xff\xfd\x01\xff\xfa\x18\x01\xff\xf0\xff\xf1");
+    const std::size_t frames = count_of(door.received(), frame_end);
+    ASSERT_TRUE(door.read_frames(frames + 2)) << "a telnet command ended the prompt";
+    door.send("x");
+    const std::optional<support::Finish> finish = door.wait(10s);
+    ASSERT_TRUE(finish.has_value());
+    EXPECT_EQ(finish->exit_code, 0);
+    EXPECT_EQ(finish->signal, 0);
+    EXPECT_EQ(door.left_in_socket(), "x");
+    EXPECT_EQ(door.standard_output(), "");
+}
+
+TEST_P(DoorOnASocket, EndsWithinASecondOfAHangUp) {
+    DoorDirectory directory;
+    set_up(directory);
+    SocketDoor door(directory, GetParam());
+    ASSERT_TRUE(door.read_frames(1)) << door.received();
+    door.hang_up();
+    const std::optional<support::Finish> finish = door.wait(1s);
+    ASSERT_TRUE(finish.has_value()) << "the door stayed after the caller hung up";
+    EXPECT_EQ(finish->signal, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, DoorOnASocket,
+                         testing::Values(Transport::socket_pair, Transport::tcp_loopback),
+                         transport_name);
+
+// Who doubles 0xFF: by default the board (Synchronet's socket doors do the telnet work), with
+// --telnet=raw the door. Otherwise the bytes are the same.
+TEST(DoorOnASocketTelnet, DoublesFFOnlyWhenTheConnectionIsRaw) {
+    DoorDirectory directory;
+    set_up(directory);
+    std::string sent[3];
+    const std::vector<std::string> options[3] = {{}, {"--telnet=board"}, {"--telnet=raw"}};
+    for (int run = 0; run < 3; ++run) {
+        SocketDoor door(directory, Transport::socket_pair, options[run]);
+        ASSERT_TRUE(door.read_frames(1)) << run;
+        door.send("x");
+        ASSERT_TRUE(door.wait(10s).has_value()) << run;
+        // The prompt's frames depend on timing; what comes before the first is fixed.
+        sent[run] = door.received().substr(0, door.received().find(frame_end));
+    }
+    EXPECT_EQ(count_of(sent[0], "\xff"), 1u);
+    EXPECT_EQ(sent[1], sent[0]);
+    EXPECT_EQ(count_of(sent[2], "\xff\xff"), 1u);
+    std::string undoubled = sent[2];
+    undoubled.erase(undoubled.find("\xff\xff"), 1);
+    EXPECT_EQ(undoubled, sent[0]);
+}
+
+// What DOOR32.SYS says that is no socket door: the door runs on standard input and output, as
+// it always has, and sends nothing to any socket it may have inherited.
+struct NoSocketCase {
+    const char* name;
+    std::string comm_type;
+    std::string handle;  // "socket": the inherited socket's descriptor; "pipe": a pipe's
+    friend void PrintTo(const NoSocketCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class DoorOffTheSocket : public testing::TestWithParam<NoSocketCase> {};
+
+TEST_P(DoorOffTheSocket, RunsOnStandardInputAndOutput) {
+    const NoSocketCase& row = GetParam();
+    DoorDirectory directory;
+    set_up(directory);
+    directory.write("VELMORA.INI", "0 0 0 0 0 0 1");
+    Connection connection = connect(Transport::socket_pair);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+    const int named = row.handle == "socket" ? connection.door
+                      : row.handle == "pipe" ? pipe_ends[0]
+                                             : -1;
+    directory.write("DOOR32.SYS", door32_sys(row.comm_type, named >= 0 ? std::to_string(named)
+                                                                       : row.handle));
+    support::Launch launch = support::door_launch_as_board(directory.path(), {"DOOR32.SYS"},
+                                                           [connection, pipe_ends] {
+                                                               ::fcntl(connection.door, F_SETFD, 0);
+                                                               ::fcntl(pipe_ends[0], F_SETFD, 0);
+                                                           });
+    launch.frozen_clock = frozen_clock;
+    const support::Result result = support::run_piped(launch);
+    EXPECT_EQ(result.finish.exit_code, 0);
+    EXPECT_NE(result.output.find("Zerocool"), std::string::npos) << result.output;
+    char block[16];
+    EXPECT_LT(::recv(connection.board, block, sizeof block, MSG_DONTWAIT), 1)
+        << "the door wrote to the socket";
+    for (int end : {connection.board, connection.door, pipe_ends[0], pipe_ends[1]}) ::close(end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drop, DoorOffTheSocket,
+    testing::ValuesIn(std::vector<NoSocketCase>{
+        {"HandleZero", "2", "0"},               // Mystic on Linux: the caller on standard I/O
+        {"LocalLogon", "0", "socket"},          // comm type 0, even with a socket at hand
+        {"HandleThatIsAPipe", "2", "pipe"},
+        {"HandleNotOpen", "2", "987"},
+        {"StandardInputAndNoHandle", "0", "-1"},  // Synchronet's standard I/O doors
+        {"HandleNoNumber", "2", "14x"},
+    }),
+    [](const testing::TestParamInfo<NoSocketCase>& info) { return info.param.name; });
+
+}  // namespace

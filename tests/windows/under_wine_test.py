@@ -10,11 +10,14 @@ clock and data. A hang-up at the key prompt ends the door within a second; telne
 the prompt are no key. Comm type 0, a local logon, runs the door on the board's own standard
 input and output.
 
+velmora-quotes: check as on Linux; import, which has no charset conversions on Windows, says so.
+
 setup: keys on a pipe, the screen's bytes and the saved VELMORA.INI equal the Linux setup's; on
 wine's console (made on a pseudo-terminal) its keys, Ctrl-C, its CP437 glyphs and ANSI sequences.
 
-    under_wine_test.py --wine-prefix DIR --door EXE --frozen-door EXE --setup EXE --board EXE
-                       --linux-door PATH --linux-setup PATH --faketime LIBRARY --demo DIR
+    under_wine_test.py --wine-prefix DIR --door EXE --frozen-door EXE --setup EXE --quotes EXE
+                       --board EXE --platform-test EXE --linux-door PATH --linux-setup PATH
+                       --linux-quotes PATH --faketime LIBRARY --demo DIR
 """
 
 import argparse
@@ -386,6 +389,36 @@ def setup_runs(checks, arguments, wine, work):
                      windows == linux, windows)
 
 
+def quotes_runs(checks, arguments, wine, work):
+    """velmora-quotes check says what the Linux one says, on the shipped quotes and on a data file
+    with faults; import has no charset conversions on Windows and says so."""
+    for what, broken in (("the shipped quotes", None), ("a data file with faults",
+                                                         b"no marks at all\n\x07")):
+        results = []
+        for side in ("windows", "linux"):
+            directory = make_door_directory(work, "quotes-%s-%s" % (side, len(what)),
+                                            "1 1 1 1 0 1 2", arguments.demo, broken)
+            command = (["wine", arguments.quotes] if side == "windows" else
+                       [arguments.linux_quotes])
+            process = subprocess.run(command + ["check", "."], cwd=directory,
+                                     env=wine.environment, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, timeout=30)
+            results.append((process.returncode, process.stdout, process.stderr))
+        checks.check("velmora-quotes check, %s: says what the Linux one says" % what,
+                     results[0] == results[1], b"%r" % (results,))
+    directory = os.path.join(work, "import")
+    os.makedirs(directory)
+    with open(os.path.join(directory, "fortunes"), "wb") as out:
+        out.write(b"One.\n%\nTwo.\n")
+    process = subprocess.run(["wine", arguments.quotes, "import", "-o", "VELMORA.0", "fortunes"],
+                             cwd=directory, env=wine.environment, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, timeout=30)
+    checks.check("velmora-quotes import: no conversion to CP437 on Windows, said, nothing made",
+                 process.returncode == 1 and b"UTF-8 to CP437" in process.stdout + process.stderr
+                 and not os.path.exists(os.path.join(directory, "VELMORA.0")),
+                 process.stdout + process.stderr)
+
+
 def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8"):
     """A program on wine's console, which wine makes on a terminal: a pseudo-terminal of 80 x 25
     here. The keys go one at a time, as typed. What the terminal showed (as UTF-8) and the exit
@@ -449,9 +482,9 @@ def setup_console_runs(checks, arguments, wine, work):
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("wine-prefix", "door", "frozen-door", "setup", "board", "platform-test",
-                   "linux-door",
-                   "linux-setup", "faketime", "demo"):
+    for option in ("wine-prefix", "door", "frozen-door", "setup", "quotes", "board",
+                   "platform-test", "linux-door", "linux-setup", "linux-quotes", "faketime",
+                   "demo"):
         parser.add_argument("--" + option, required=True)
     arguments = parser.parse_args()
     wine = Wine(arguments.wine_prefix)
@@ -464,6 +497,7 @@ def main():
         local_logon(checks, arguments, wine, work)
         setup_runs(checks, arguments, wine, work)
         setup_console_runs(checks, arguments, wine, work)
+        quotes_runs(checks, arguments, wine, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d failed" % checks.failures)

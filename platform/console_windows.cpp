@@ -449,6 +449,10 @@ bool is_socket(Handle handle) {
 
 void attach_socket(Handle socket, SocketTelnet telnet) {
     attach(socket, socket);
+    // Whatever the handle looked like, it is a socket: is_socket said so.
+    if (line_socket == INVALID_SOCKET)
+        line_socket = own_socket_copy(reinterpret_cast<HANDLE>(socket));
+    if (line_socket != INVALID_SOCKET) in_kind = out_kind = Kind::socket;
     socket_has_telnet = true;
     socket_telnet = telnet;
 }

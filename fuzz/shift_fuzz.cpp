@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "common/output.hpp"
 #include "door/shift.hpp"
 #include "fuzz/support.hpp"
 
@@ -57,8 +58,10 @@ std::string reference_encoding(std::string_view text, int scheme) {
     return bytes;
 }
 
-// What standard output received since the last call.
+// What standard output received since the last call. A memory file is a regular file, which the
+// output stream buffers in blocks: what it holds is sent first.
 std::string take_output() {
+    output::flush();
     std::string bytes;
     char block[4096];
     ssize_t count;

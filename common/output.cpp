@@ -15,6 +15,11 @@ char pending[8192];
 std::size_t pending_size = 0;
 // Whether glyph bytes leave as UTF-8.
 bool utf8_glyphs = false;
+// Whether open was called: until then every print is sent as it is made, whatever the line.
+bool opened = false;
+
+// Whether prints wait in pending until a wait, a flush or the exit: on a line that is a file.
+bool block_buffered() { return opened && console::output_is_file(); }
 
 // Whether the program is already ending, after the line went or flushing at exit: then it must
 // not exit again.
@@ -32,7 +37,7 @@ void write_pending() {
 
 void flush_at_exit() {
     exiting = true;
-    if (console::output_is_file()) write_pending();
+    if (block_buffered()) write_pending();
 }
 
 void add_byte(char byte) {
@@ -55,9 +60,9 @@ void add_bytes(const char* bytes, std::size_t size) {
 }  // namespace
 
 void open() {
-    static bool opened = false;
     if (opened) return;
-    opened = std::atexit(flush_at_exit) == 0;
+    opened = true;
+    std::atexit(flush_at_exit);
     console::flush_before_waits(flush);
 }
 
@@ -92,7 +97,7 @@ void append(std::string_view text) {
 }
 
 void end_print() {
-    if (!console::output_is_file()) write_pending();
+    if (!block_buffered()) write_pending();
 }
 
 void print(std::string_view text) {

@@ -15,8 +15,9 @@
 
 namespace output {
 
-// Has every wait for a key, and every attach of another line, flush first, and a block-buffered
-// line flushed at exit; call at the start of main (a second call changes nothing).
+// Has every wait for a key, and every attach of another line, flush first, and a line that is a
+// regular file block-buffered and flushed at exit; call at the start of main (a second call
+// changes nothing). Until then every print is sent as it is made.
 void open();
 
 // From now on every byte from 0x80 up leaves as the UTF-8 of the CP437 glyph it shows, for a

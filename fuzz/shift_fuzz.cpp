@@ -12,7 +12,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "common/output.hpp"
 #include "door/shift.hpp"
 #include "fuzz/support.hpp"
 
@@ -58,10 +57,8 @@ std::string reference_encoding(std::string_view text, int scheme) {
     return bytes;
 }
 
-// What standard output received since the last call. A memory file is a regular file, which the
-// output stream buffers in blocks: what it holds is sent first.
+// What standard output received since the last call.
 std::string take_output() {
-    output::flush();
     std::string bytes;
     char block[4096];
     ssize_t count;

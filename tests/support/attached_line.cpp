@@ -15,6 +15,8 @@
 namespace support {
 namespace {
 
+constexpr unsigned hang_limit_seconds = 30;
+
 void close_if_open(int& descriptor) {
     if (descriptor >= 0) ::close(descriptor);
     descriptor = -1;
@@ -45,6 +47,7 @@ AttachedLine::AttachedLine(Kind kind) : kind_(kind) {
         bytes_ = bytes[0];
     }
     console::attach(in_, out_);
+    ::alarm(hang_limit_seconds);
 }
 
 AttachedLine::AttachedLine(console::SocketTelnet telnet) : kind_(Kind::pipes), socket_(true) {
@@ -55,6 +58,7 @@ AttachedLine::AttachedLine(console::SocketTelnet telnet) : kind_(Kind::pipes), s
     in_ = out_ = ends[0];
     keys_ = bytes_ = ends[1];
     console::attach_socket(in_, telnet);
+    ::alarm(hang_limit_seconds);
 }
 
 AttachedLine::AttachedLine(int output) : kind_(Kind::pipes) {
@@ -65,9 +69,11 @@ AttachedLine::AttachedLine(int output) : kind_(Kind::pipes) {
     keys_ = keys[1];
     out_ = output;
     console::attach(in_, out_);
+    ::alarm(hang_limit_seconds);
 }
 
 AttachedLine::~AttachedLine() {
+    ::alarm(0);
     console::attach_standard();
     if (kind_ == Kind::terminal || socket_) {
         close_if_open(in_);

@@ -1,7 +1,8 @@
 #pragma once
 // The console's line on descriptors of a test's own, in the test's own process, for as long as
 // the value lives; then the line is standard input and output again, with nothing of this one
-// left in the console (held keys, a terminal mode, a line found gone).
+// left in the console (held keys, a terminal mode, a line found gone). A read that never ends
+// ends the test program after 30 s (SIGALRM), so that a hang fails the test within a bound.
 
 #include <string>
 #include <string_view>

@@ -488,6 +488,10 @@ def main():
         parser.add_argument("--" + option, required=True)
     arguments = parser.parse_args()
     wine = Wine(arguments.wine_prefix)
+    # wine's own services, started by the first program in a prefix, would hold that program's
+    # pipes open for as long as they run: they start here, on /dev/null.
+    subprocess.run(["wineboot", "-i"], env=wine.environment, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
     checks = Checks()
     work = tempfile.mkdtemp(prefix="velmora-wine-")
     try:

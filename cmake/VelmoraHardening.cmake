@@ -36,5 +36,9 @@ if(VELMORA_HARDEN)
   if(NOT "${CMAKE_${language}_FLAGS} $ENV{CPPFLAGS}" MATCHES "_FORTIFY_SOURCE")
     add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
   endif()
-  add_link_options(LINKER:-z,relro LINKER:-z,now)
+  # ELF's read-only relocations; a Windows program's loader has no such step, and mingw's linker
+  # gives its programs ASLR and DEP by default.
+  if(NOT WIN32)
+    add_link_options(LINKER:-z,relro LINKER:-z,now)
+  endif()
 endif()

@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <syslog.h>
 #include <unistd.h>
 
 #include "common/output.hpp"
 #include "text/decimal.hpp"
+#include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
+#include "platform/system_log.hpp"
 
 namespace failure_log {
 namespace {
@@ -59,13 +60,26 @@ private:
     bool pending_blank_ = false;
 };
 
+// The local clock's distance from UTC as "+hhmm" or "-hhmm", as strftime's %z writes it where
+// the C library has it (not every one does).
+void put_utc_offset(char (&into)[5 + 1], long offset_seconds) {
+    const long minutes = (offset_seconds < 0 ? -offset_seconds : offset_seconds) / 60;
+    into[0] = offset_seconds < 0 ? '-' : '+';
+    into[1] = static_cast<char>('0' + minutes / 600 % 10);
+    into[2] = static_cast<char>('0' + minutes / 60 % 10);
+    into[3] = static_cast<char>('0' + minutes % 60 / 10);
+    into[4] = static_cast<char>('0' + minutes % 10);
+    into[5] = '\0';
+}
+
 // "2026-12-24T03:51:00+0000 velmora[42]: " before the entry, and a line end after it.
 void append_to_log_file(std::string_view entry) {
     char stamp[64];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    const std::size_t stamp_size = std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S%z ", &local);
+    const wall_clock::Local local = wall_clock::local(wall_clock::now());
+    const std::size_t stamp_size =
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local.fields);
+    char offset[5 + 1];
+    put_utc_offset(offset, local.utc_offset_seconds);
     char line[sizeof stamp + 64 + 2048 + 1];
     std::size_t size = 0;
     const auto put = [&](std::string_view text) {
@@ -73,6 +87,8 @@ void append_to_log_file(std::string_view entry) {
             if (size < sizeof line) line[size++] = byte;
     };
     put({stamp, stamp_size});
+    put(offset);
+    put(" ");
     put(program_ident);
     put("[");
     put(text::Decimal(::getpid()));
@@ -105,9 +121,7 @@ void report(std::initializer_list<std::string_view> message, std::string_view re
         entry.add(logged_caller_file);
     }
     entry.add(")");
-    ::openlog(program_ident, LOG_PID, LOG_USER);
-    ::syslog(LOG_ERR, "%s", entry.text());
-    ::closelog();
+    system_log::record_failure(program_ident, entry.text());
     if (log_file) append_to_log_file(entry.view());
 }
 

@@ -78,10 +78,7 @@ void append(char* name, std::size_t& size, const LineText& text) {
 }  // namespace
 
 const DropFileLayout& layout_for(std::string_view path) {
-    std::string_view base_name = path;
-    // remove_prefix, unlike substr, cannot throw: the door needs no C++ runtime.
-    if (const std::size_t slash = path.rfind('/'); slash != path.npos)
-        base_name.remove_prefix(slash + 1);
+    const std::string_view base_name = files::base_name(path);
     for (const DropFileLayout& layout : layouts)
         if (fits(layout.pattern, base_name)) return layout;
     return layouts[std::size(layouts) - 1];

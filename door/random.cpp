@@ -1,6 +1,6 @@
 #include "door/random.hpp"
 
-#include <ctime>
+#include "platform/clock.hpp"
 
 namespace generator {
 namespace {
@@ -14,6 +14,6 @@ std::int16_t rand() {
     return static_cast<std::int16_t>((state >> 16) & 0x7FFF);
 }
 
-void seed_from_clock() { srand(static_cast<std::uint16_t>(std::time(nullptr))); }
+void seed_from_clock() { srand(static_cast<std::uint16_t>(wall_clock::now())); }
 
 }  // namespace generator

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <unistd.h>
 
 #include "common/failure_log.hpp"
 #include "door/drop_file.hpp"
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "text/ascii.hpp"
@@ -40,10 +40,7 @@ void read_caller_file(const char* path, char (&caller_name)[caller_name_size]) {
 DisplayCues derive_cues(const char* caller_name) {
     DisplayCues cues{};
     cues.short_name = std::strlen(caller_name) <= 5;
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    cues.odd_hour = local.tm_hour % 2 != 0;
+    cues.odd_hour = wall_clock::local(wall_clock::now()).fields.tm_hour % 2 != 0;
     cues.scroll_lock_off = !console::scroll_lock_on();
     return cues;
 }

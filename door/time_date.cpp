@@ -4,6 +4,7 @@
 #include "common/output.hpp"
 #include "common/screen_layout.hpp"
 #include "common/terminal.hpp"
+#include "platform/clock.hpp"
 
 using namespace cp437::literals;
 
@@ -41,10 +42,7 @@ ClockTexts clock_texts(const std::tm& local) {
 
 void show_time_date(const Logon& logon) {
     // Date and time come from one reading of the clock, so they can't straddle midnight.
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    const ClockTexts texts = clock_texts(local);
+    const ClockTexts texts = clock_texts(wall_clock::local(wall_clock::now()).fields);
 
     if (logon.settings.fancy) {
         namespace rows = screen_layout::fancy;

@@ -5,12 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <sys/types.h>
 
 namespace files {
 
 // What open_regular gives when path names something that is not a regular file.
 inline constexpr int not_regular = -2;
+
+// The last part of path, after the directories: what follows the last '/' (on Windows also the
+// last '\\' or a drive's ':').
+std::string_view base_name(std::string_view path);
 
 // Opens path for reading: a descriptor, -1 with errno when it cannot be opened, or not_regular.
 // Only a regular file will do: a FIFO, a device (/dev/zero, /dev/stdin on a terminal), a socket
@@ -56,9 +59,9 @@ struct Replacement {
     char path[4096]{};       // the file to replace
     char temporary[4096 + 8]{};
     char descriptor_path[32]{};
-    mode_t permissions = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
+    std::uint32_t permissions = 0;  // the old file's permission bits, where files have them
+    std::uint32_t owner = 0;        // the old file's user and group, where files have them
+    std::uint32_t group = 0;
     bool old_exists = false;
 };
 

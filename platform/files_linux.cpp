@@ -71,6 +71,13 @@ void remove_all() {
 
 namespace files {
 
+std::string_view base_name(std::string_view path) {
+    // remove_prefix, unlike substr, cannot throw: the programs need no C++ runtime.
+    if (const std::size_t slash = path.rfind('/'); slash != path.npos)
+        path.remove_prefix(slash + 1);
+    return path;
+}
+
 int open_regular(const char* path) {
     const int file = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     // A Unix-domain socket cannot be opened at all (ENXIO), but it is there and not a file.

@@ -59,10 +59,10 @@ constexpr unsigned char undecodable_byte = 0xFF;
 
 }  // namespace
 
-bool iconv_knows(const char* charset) {
-    const iconv_t converter = ::iconv_open("UTF-8", charset);
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-    ::iconv_close(converter);
+bool iconv_knows(const char* name) {
+    const charset::Conversion converter = charset::open("UTF-8", name);
+    if (converter == nullptr) return false;
+    charset::close(converter);
     return true;
 }
 
@@ -70,18 +70,18 @@ Importer::Importer(bool rot13, ImportEvents events, const char* from, int max_li
     : rot13_(rot13),
       events_(events),
       from_(from),
-      decoder_(from ? ::iconv_open("UTF-8", from) : no_converter()),
-      exact_(::iconv_open("CP437", "UTF-8")),
-      converter_(::iconv_open("CP437//TRANSLIT", "UTF-8")),
+      decoder_(from ? charset::open("UTF-8", from) : nullptr),
+      exact_(charset::open("CP437", "UTF-8")),
+      converter_(charset::open("CP437//TRANSLIT", "UTF-8")),
       max_lines_(std::clamp(max_lines, 1, most_entry_lines)) {}
 
 Importer::~Importer() {
-    for (iconv_t converter : {decoder_, exact_, converter_})
-        if (converter != no_converter()) ::iconv_close(converter);
+    for (charset::Conversion converter : {decoder_, exact_, converter_})
+        charset::close(converter);
 }
 
 void Importer::feed(const unsigned char* data, std::size_t size) {
-    if (decoder_ == no_converter()) {
+    if (decoder_ == nullptr) {
         feed_utf8(data, size);
         return;
     }
@@ -108,7 +108,7 @@ void Importer::decode(bool file_ends) {
     while (in_left > 0) {
         char* out_at = out;
         std::size_t out_left = sizeof out;
-        const std::size_t result = ::iconv(decoder_, &in, &in_left, &out_at, &out_left);
+        const std::size_t result = charset::convert(decoder_, &in, &in_left, &out_at, &out_left);
         const int error = errno;
         send(out_at);
         if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
@@ -123,9 +123,9 @@ void Importer::decode(bool file_ends) {
         // The end of a shifted state, and a fresh start for the next file.
         char* out_at = out;
         std::size_t out_left = sizeof out;
-        ::iconv(decoder_, nullptr, nullptr, &out_at, &out_left);
+        charset::convert(decoder_, nullptr, nullptr, &out_at, &out_left);
         send(out_at);
-        ::iconv(decoder_, nullptr, nullptr, nullptr, nullptr);
+        charset::convert(decoder_, nullptr, nullptr, nullptr, nullptr);
     }
 }
 
@@ -156,7 +156,7 @@ void Importer::feed_utf8(const unsigned char* data, std::size_t size) {
 }
 
 void Importer::end_file() {
-    if (decoder_ != no_converter()) decode(true);
+    if (decoder_ != nullptr) decode(true);
     // A '%' alone on the last line, without its line end, separates nothing from nothing.
     percent_held_ = false;
     end_entry();
@@ -223,8 +223,8 @@ void Importer::flush_character() {
 
 namespace {
 
-// One character in iconv's CP437 form: true when it was converted whole, the bytes in out.
-bool convert_one(iconv_t converter, const unsigned char* bytes, int size, char (&out)[64],
+// One character in the conversion's CP437 form: true when it was converted whole, the bytes in out.
+bool convert_one(charset::Conversion converter, const unsigned char* bytes, int size, char (&out)[64],
                  std::size_t& out_size) {
     char in[4];
     std::size_t in_left = static_cast<std::size_t>(size);
@@ -232,8 +232,8 @@ bool convert_one(iconv_t converter, const unsigned char* bytes, int size, char (
     char* in_at = in;
     char* out_at = out;
     std::size_t out_left = sizeof out;
-    const std::size_t converted = ::iconv(converter, &in_at, &in_left, &out_at, &out_left);
-    ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t converted = charset::convert(converter, &in_at, &in_left, &out_at, &out_left);
+    charset::convert(converter, nullptr, nullptr, nullptr, nullptr);
     out_size = static_cast<std::size_t>(out_at - out);
     return converted != static_cast<std::size_t>(-1) && in_left == 0;
 }

@@ -11,10 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iconv.h>
 
 #include "common/data_files.hpp"
 #include "common/screen_layout.hpp"
+#include "platform/charset.hpp"
 
 namespace quotes {
 
@@ -86,12 +86,10 @@ public:
     Importer(const Importer&) = delete;
     Importer& operator=(const Importer&) = delete;
 
-    // False when iconv knows no charset by the name given as `from`, or the conversion to CP437
-    // is not available.
-    bool ready() const {
-        return (from_ == nullptr || decoder_ != no_converter()) && exact_ != no_converter() &&
-               converter_ != no_converter();
-    }
+    // False when iconv knows no charset by the name given as `from`.
+    bool knows_charset() const { return from_ == nullptr || decoder_ != nullptr; }
+    // False when the conversions to CP437 are not available (errno says why).
+    bool ready() const { return knows_charset() && exact_ != nullptr && converter_ != nullptr; }
 
     // The next bytes of the current input file.
     void feed(const unsigned char* data, std::size_t size);
@@ -102,7 +100,6 @@ public:
     ImportCounts finish();
 
 private:
-    static iconv_t no_converter() { return reinterpret_cast<iconv_t>(-1); }
     void decode(bool file_ends);
     void feed_utf8(const unsigned char* data, std::size_t size);
     void take(unsigned char byte);
@@ -124,9 +121,9 @@ private:
     bool rot13_;
     ImportEvents events_;
     const char* from_;
-    iconv_t decoder_;    // from the input's charset to UTF-8, when it is not UTF-8
-    iconv_t exact_;      // UTF-8 to CP437's own glyphs
-    iconv_t converter_;  // UTF-8 to CP437, transliterated
+    charset::Conversion decoder_;    // from the input's charset to UTF-8, when it is not UTF-8
+    charset::Conversion exact_;      // UTF-8 to CP437's own glyphs
+    charset::Conversion converter_;  // UTF-8 to CP437, transliterated
     int max_lines_;
 
     // Input in another charset, waiting for its conversion to UTF-8: at most an incomplete

@@ -1,0 +1,139 @@
+// Reads and writes on Windows, on the system handle behind each C runtime descriptor: the
+// runtime's own read and write would turn line ends around in text mode. Receives and sends are
+// Winsock's, on a SOCKET's value.
+
+#include "platform/io.hpp"
+
+#include <cerrno>
+
+#include <winsock2.h>
+
+#include "platform/windows_handles.hpp"
+
+namespace io {
+namespace {
+
+// One system call moves at most this much; the callers loop for the rest.
+constexpr std::size_t largest_transfer = 1u << 30;
+
+DWORD transfer_size(std::size_t size) {
+    return static_cast<DWORD>(size < largest_transfer ? size : largest_transfer);
+}
+
+// A pipe whose writer is gone, or a file read past its end, is the end of the input.
+bool is_end(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF; }
+
+}  // namespace
+
+ssize_t read_some(int file, void* into, std::size_t size) {
+    const HANDLE handle = windows_handles::of(file);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    DWORD count = 0;
+    if (!::ReadFile(handle, into, transfer_size(size), &count, nullptr)) {
+        const DWORD error = ::GetLastError();
+        if (is_end(error)) return 0;
+        errno = windows_handles::errno_for(error);
+        return -1;
+    }
+    return static_cast<ssize_t>(count);
+}
+
+ssize_t write_some(int file, const void* bytes, std::size_t size) {
+    const HANDLE handle = windows_handles::of(file);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes, transfer_size(size), &written, nullptr))
+        return windows_handles::fail_with_last_error(-1);
+    return static_cast<ssize_t>(written);
+}
+
+ssize_t read_at(int file, void* into, std::size_t size, std::int64_t offset) {
+    const HANDLE handle = windows_handles::of(file);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    if (offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD count = 0;
+    if (!::ReadFile(handle, into, transfer_size(size), &count, &at)) {
+        const DWORD error = ::GetLastError();
+        if (is_end(error)) return 0;
+        errno = windows_handles::errno_for(error);
+        return -1;
+    }
+    return static_cast<ssize_t>(count);
+}
+
+bool write_all(int file, const void* bytes, std::size_t size) {
+    const HANDLE handle = windows_handles::of(file);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const char* at = static_cast<const char*>(bytes);
+    std::size_t sent = 0;
+    while (sent < size) {
+        DWORD written = 0;
+        if (!::WriteFile(handle, at + sent, transfer_size(size - sent), &written, nullptr))
+            return windows_handles::fail_with_last_error(false);
+        if (written == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        sent += written;
+    }
+    return true;
+}
+
+void write_without_waiting(int file, std::string_view text) {
+    const HANDLE handle = windows_handles::of(file);
+    if (handle == INVALID_HANDLE_VALUE) return;
+    // A full pipe would block the write: its mode is shared with whoever else holds it, so
+    // no-wait mode lasts only for this one write. Consoles and files never block for long.
+    DWORD mode = 0;
+    const bool pipe = ::GetFileType(handle) == FILE_TYPE_PIPE &&
+                      ::GetNamedPipeHandleStateA(handle, &mode, nullptr, nullptr, nullptr,
+                                                 nullptr, 0);
+    if (pipe && !(mode & PIPE_NOWAIT)) {
+        DWORD no_wait = (mode & PIPE_READMODE_MESSAGE) | PIPE_NOWAIT;
+        ::SetNamedPipeHandleState(handle, &no_wait, nullptr, nullptr);
+    }
+    DWORD written = 0;
+    ::WriteFile(handle, text.data(), transfer_size(text.size()), &written, nullptr);
+    if (pipe && !(mode & PIPE_NOWAIT)) {
+        DWORD wait = mode & PIPE_READMODE_MESSAGE;
+        ::SetNamedPipeHandleState(handle, &wait, nullptr, nullptr);
+    }
+}
+
+ssize_t receive_some(int socket, void* into, std::size_t size, Receive how) {
+    const SOCKET line = static_cast<SOCKET>(socket);
+    if (how != Receive::waiting) {
+        // Readable is bytes or the end of the stream; nothing yet is EAGAIN.
+        WSAPOLLFD readable{line, POLLRDNORM, 0};
+        const int events = ::WSAPoll(&readable, 1, 0);
+        if (events == 0) errno = EAGAIN;
+        if (events <= 0) return -1;
+    }
+    const int count = ::recv(line, static_cast<char*>(into), static_cast<int>(transfer_size(size)),
+                             how == Receive::peek ? MSG_PEEK : 0);
+    if (count < 0) errno = ::WSAGetLastError() == WSAECONNRESET ? ECONNRESET : EIO;
+    return count;
+}
+
+bool send_all(int socket, const void* bytes, std::size_t size) {
+    const char* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const int count =
+            ::send(static_cast<SOCKET>(socket), at, static_cast<int>(transfer_size(size)), 0);
+        if (count <= 0) {
+            errno = EPIPE;
+            return false;
+        }
+        at += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+}  // namespace io

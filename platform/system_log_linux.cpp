@@ -1,0 +1,16 @@
+// The system log on Linux: syslog(3), facility LOG_USER, priority LOG_ERR, so that the sysop finds
+// the entry with journalctl -t IDENT.
+
+#include "platform/system_log.hpp"
+
+#include <syslog.h>
+
+namespace system_log {
+
+void record_failure(const char* ident, const char* text) {
+    ::openlog(ident, LOG_PID, LOG_USER);
+    ::syslog(LOG_ERR, "%s", text);
+    ::closelog();
+}
+
+}  // namespace system_log

@@ -24,7 +24,13 @@ if(VELMORA_HARDEN)
   check_pie_supported(LANGUAGES ${language})
   add_compile_options(-fstack-protector-strong)
   include(CheckCompilerFlag)
-  foreach(flag -fstack-clash-protection -fcf-protection -mbranch-protection=standard)
+  # Stack clash protection is an ELF system's guard page; mingw's GCC takes the flag and then
+  # fails inside itself on Windows' unwind tables.
+  set(flags -fcf-protection -mbranch-protection=standard)
+  if(NOT WIN32)
+    list(APPEND flags -fstack-clash-protection)
+  endif()
+  foreach(flag ${flags})
     string(MAKE_C_IDENTIFIER "velmora_${language}_has${flag}" known)
     check_compiler_flag(${language} ${flag} ${known})
     if(${known})
@@ -40,5 +46,8 @@ if(VELMORA_HARDEN)
   # gives its programs ASLR and DEP by default.
   if(NOT WIN32)
     add_link_options(LINKER:-z,relro LINKER:-z,now)
+  else()
+    # mingw's stack protector and checked calls live in libssp, linked in statically.
+    link_libraries(ssp)
   endif()
 endif()

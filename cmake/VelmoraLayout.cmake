@@ -22,7 +22,7 @@ if(VELMORA_LAYOUT STREQUAL "door")
   set(velmora_install_samples "")  # copied by velmora-install, never over the sysop's files
   set(velmora_install_config .)
   set(velmora_install_docs "")     # the archive adds README, LICENSE and NEWS itself
-  set(velmora_setup_name setup)
+  set(velmora_setup_name setup${CMAKE_EXECUTABLE_SUFFIX})
 elseif(VELMORA_LAYOUT STREQUAL "system")
   set(VELMORA_INSTALL_GAMESDIR games CACHE PATH "Where the door goes (relative to the prefix)")
   set(VELMORA_INSTALL_SAMPLEDIR ${CMAKE_INSTALL_DATADIR}/games/velmora
@@ -34,7 +34,7 @@ elseif(VELMORA_LAYOUT STREQUAL "system")
   # Absolute: for the /usr prefix GNUInstallDirs means /etc, not /usr/etc.
   set(velmora_install_config ${CMAKE_INSTALL_FULL_SYSCONFDIR}/velmora)
   set(velmora_install_docs ${CMAKE_INSTALL_DOCDIR})
-  set(velmora_setup_name velmora-setup)
+  set(velmora_setup_name velmora-setup${CMAKE_EXECUTABLE_SUFFIX})
 else()
   message(FATAL_ERROR "VELMORA_LAYOUT is '${VELMORA_LAYOUT}': door or system")
 endif()

@@ -1,10 +1,17 @@
-// The calendar clock on Linux: time(2) and the C library's time zone rules (TZ).
+// The calendar clock on Linux: CLOCK_REALTIME and the C library's time zone rules (TZ).
 
 #include "platform/clock.hpp"
 
+#include <time.h>
+
 namespace wall_clock {
 
-std::time_t now() { return std::time(nullptr); }
+// clock_gettime rather than time(2): one C library function fewer to bind at every start.
+std::time_t now() {
+    timespec moment{};
+    ::clock_gettime(CLOCK_REALTIME, &moment);
+    return moment.tv_sec;
+}
 
 Local local(std::time_t at) {
     Local local;

@@ -99,6 +99,10 @@ void take_over_signals(std::string_view farewell = {},
 // the output stream's flush.
 void flush_before_waits(void (*flush)());
 
+// What the fatal signals also run: the temporary files' removal, which their list registers
+// when it first holds a name, so that a program that never makes one links none of it.
+void remove_on_fatal_signals(void (*remove)());
+
 // At the end of a run on a terminal or a socket, gives whatever reads the far side of the line (a
 // board's pump, a telnet server) time to take the last bytes before the program's exit closes
 // the line: it returns after a fraction of a second, or at once when the line is gone. Costs

@@ -22,7 +22,6 @@
 #include "platform/io.hpp"
 #include "platform/signals_linux.hpp"
 #include "platform/telnet.hpp"
-#include "platform/temporary_files.hpp"
 
 namespace console {
 namespace {
@@ -76,6 +75,14 @@ std::string_view farewell;
 // What makes everything written so far leave before a wait; nothing until the output stream
 // says.
 void (*flush_output)() = nullptr;
+// Set once, before the first temporary file exists; read by the fatal-signal handler.
+void (*volatile remove_temporary_files)() = nullptr;
+
+// isatty(3) by the call it makes: one C library function fewer to bind at every start.
+bool is_terminal(int descriptor) {
+    termios mode;
+    return ::tcgetattr(descriptor, &mode) == 0;
+}
 
 void flush_pending_output() {
     if (flush_output) flush_output();
@@ -94,7 +101,7 @@ void restore_found_mode() {
 void on_fatal_signal(int signal_number) {
     const int saved_errno = errno;
     restore_found_mode();
-    temporary_files::remove_all();
+    if (remove_temporary_files) remove_temporary_files();
     if (!farewell.empty()) io::write_without_waiting(line_out, farewell);
     if (signal_number == SIGINT || signal_number == SIGQUIT) ::_exit(128 + signal_number);
     ::raise(signal_number);
@@ -139,7 +146,7 @@ bool input_held() { return input_at < input_size; }
 bool hold_socket_keys(char byte) {
     unsigned char keys[2];
     const std::size_t count = socket_keys.take(static_cast<unsigned char>(byte), keys);
-    std::memcpy(input, keys, count);
+    for (std::size_t at = 0; at < count; ++at) input[at] = static_cast<char>(keys[at]);
     input_at = 0;
     input_size = count;
     return count > 0;
@@ -262,7 +269,7 @@ bool output_is_file() {
 }
 
 bool input_is_terminal() {
-    if (input_terminal < 0) input_terminal = ::isatty(line_in) == 1;
+    if (input_terminal < 0) input_terminal = is_terminal(line_in);
     return input_terminal == 1;
 }
 
@@ -274,10 +281,10 @@ void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) 
     // Past a file-size limit a write must fail and be reported, not kill a program mid-save.
     ::sigaction(SIGXFSZ, &ignore, nullptr);
 
+    // Value-initialised: on Linux a zeroed signal set is the empty one, as sigemptyset makes it.
     struct sigaction action {};
     action.sa_handler = on_fatal_signal;
     action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
     for (int signal_number : signals::fatal) {
         const bool hang_up = signal_number == SIGHUP || signal_number == SIGTERM;
         struct sigaction previous;
@@ -290,8 +297,7 @@ void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) 
     }
     // A signal held back by the parent would never arrive: a hang-up must.
     if (ignored == InheritedIgnore::hang_up_anyway) {
-        sigset_t hang_ups;
-        sigemptyset(&hang_ups);
+        sigset_t hang_ups{};
         sigaddset(&hang_ups, SIGHUP);
         sigaddset(&hang_ups, SIGTERM);
         ::sigprocmask(SIG_UNBLOCK, &hang_ups, nullptr);
@@ -300,10 +306,12 @@ void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) 
 
 void flush_before_waits(void (*flush)()) { flush_output = flush; }
 
+void remove_on_fatal_signals(void (*remove)()) { remove_temporary_files = remove; }
+
 void linger_for_reader() {
     // Only a terminal or a socket has a reader on its far side that the exit could outrun; a
     // pipe or a file keeps its bytes for the reader after the writer is gone.
-    if (!line_socket && ::isatty(line_out) != 1) return;
+    if (!line_socket && !is_terminal(line_out)) return;
     // An event on a descriptor polled for nothing but the far side's end is the line going: a
     // hang-up, an error, or on a socket the caller's end of the stream.
     pollfd line{line_out, static_cast<short>(line_socket ? POLLRDHUP : 0), 0};

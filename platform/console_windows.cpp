@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/temporary_files.hpp"
 #include "platform/telnet.hpp"
 
 namespace console {
@@ -69,6 +68,8 @@ std::size_t input_size = 0;
 std::string_view farewell;
 
 void (*flush_output)() = nullptr;
+// Set once, before the first temporary file exists; read by the fatal-signal handler.
+void (*volatile remove_temporary_files)() = nullptr;
 
 void flush_pending_output() {
     if (flush_output) flush_output();
@@ -380,7 +381,7 @@ Sent send_to_handle(const char* bytes, std::size_t size) {
 // back, the temporary files removed, the farewell said. It runs on a thread of its own.
 BOOL WINAPI on_control_event(DWORD event) {
     restore_everything();
-    temporary_files::remove_all();
+    if (remove_temporary_files) remove_temporary_files();
     if (!farewell.empty()) {
         DWORD written;
         if (line_socket != INVALID_SOCKET)
@@ -504,6 +505,8 @@ void take_over_signals(std::string_view farewell_text, InheritedIgnore) {
 }
 
 void flush_before_waits(void (*flush)()) { flush_output = flush; }
+
+void remove_on_fatal_signals(void (*remove)()) { remove_temporary_files = remove; }
 
 // A Windows console keeps what was written after the program ends, and a socket's bytes go on
 // to the caller after the door's copy is closed: nothing can outrun the reader.

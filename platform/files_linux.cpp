@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/console.hpp"
 #include "platform/io.hpp"
 #include "platform/signals_linux.hpp"
 #include "platform/temporary_files.hpp"
@@ -41,7 +42,10 @@ bool add(const char* name) {
         names[slot][length] = '\0';
         owner = ::getpid();
         live[slot] = 1;
-        if (!exit_cleanup_registered) exit_cleanup_registered = std::atexit(remove_all) == 0;
+        if (!exit_cleanup_registered) {
+            exit_cleanup_registered = std::atexit(remove_all) == 0;
+            console::remove_on_fatal_signals(remove_all);
+        }
         return true;
     }
     return false;

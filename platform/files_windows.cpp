@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 
+#include "platform/console.hpp"
 #include "platform/io.hpp"
 #include "platform/temporary_files.hpp"
 #include "platform/windows_handles.hpp"
@@ -41,7 +42,10 @@ bool add(const char* name) {
         std::memcpy(names[slot], name, length);
         names[slot][length] = '\0';
         live[slot] = true;
-        if (!exit_cleanup_registered) exit_cleanup_registered = std::atexit(remove_all) == 0;
+        if (!exit_cleanup_registered) {
+            exit_cleanup_registered = std::atexit(remove_all) == 0;
+            console::remove_on_fatal_signals(remove_all);
+        }
         return true;
     }
     return false;

@@ -10,7 +10,7 @@ namespace system_log {
 void record_failure(const char* ident, const char* text) {
     ::openlog(ident, LOG_PID, LOG_USER);
     ::syslog(LOG_ERR, "%s", text);
-    ::closelog();
+    // The connection to the log stays open until the program ends, which closes it.
 }
 
 }  // namespace system_log

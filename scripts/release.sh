@@ -69,7 +69,7 @@ install -D -m 644 "$root/docs/boards.md" "$door/docs/boards.md"
 # Only the C library, and the oldest glibc that has every symbol version asked for.
 glibc=
 for program in "$door"/*; do
-    [ -f "$program" ] && [ "$(head -c 4 "$program")" = $'\x7fELF' ] || continue
+    [ -f "$program" ] && [ "$(od -An -N4 -tx1 "$program" | tr -d ' ')" = 7f454c46 ] || continue
     needed=$("${readelf:-readelf}" -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     # The loader, always there, is named on ARM: the stack protector's guard lives in it.
     loader=$("${readelf:-readelf}" -l "$program" | sed -n 's/.*program interpreter: \(.*\)\]$/\1/p')

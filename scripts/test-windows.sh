@@ -32,3 +32,26 @@ cmake -S "$root" -B "$build" --toolchain "$root/cmake/toolchains/x86_64-w64-ming
     -DVELMORA_LINUX_BUILD="$linux_build" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j4 --timeout 120
+
+# The release zip is a ready door directory: unpacked into an empty private directory, its door
+# greets a local logon (comm type 0) on the console with the shipped settings and quotes.
+install_missing zip unzip
+output=$(mktemp -d)
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$output"' EXIT
+bash "$root/scripts/release.sh" --target windows-x86_64 \
+    --toolchain "$root/cmake/toolchains/x86_64-w64-mingw32.cmake" \
+    --build-dir "$build-release" --output "$output/release" >/dev/null
+(cd "$output/release" && sha256sum -c --quiet SHA256SUMS)
+mkdir -m 700 "$output/door"
+unzip -q "$output/release"/velmora-*-windows-x86_64.zip -d "$output/door"
+door=$(echo "$output/door"/velmora-*-windows-x86_64)
+for file in velmora.exe setup.exe velmora-quotes.exe velmora.bat VELMORA.INI VELMORA.0 VELMORA.1 \
+    LICENSE NEWS.md README.md; do
+    [ -f "$door/$file" ] || { echo "test-windows.sh: the zip has no $file" >&2; exit 1; }
+done
+printf '2\r\n0\r\n38400\r\nBoard\r\n1\r\nJoe Caller\r\nJOE\r\n' >"$door/DOOR32.SYS"
+printf '0 0 0 0 0 0 2' >"$door/VELMORA.INI"
+greeting=$(cd "$door" && wine velmora.exe DOOR32.SYS </dev/null 2>/dev/null | tr -d '\r')
+grep -q 'Joe' <<<"$greeting" ||
+    { echo "test-windows.sh: the unpacked door greeted nobody:" >&2; echo "$greeting" >&2; exit 1; }
+echo "Windows release zip: unpacked and run"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The programs' one command line: options and operands, -h, --help and --version, and the one
 // way a wrong line is refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code page 437 art. Banners and boxes are written as UTF-8 in source, so that they read like the
 // screen they draw, and become single CP437 bytes at compile time: u8"┌──┐"_cp437 is four bytes.

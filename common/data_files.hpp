@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The quote data files VELMORA.0 and up, as the door reads them and velmora-quotes checks and
 // writes them: a ring of quotes divided by marks, read through one window from a random position.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/failure_log.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A door has no console of its own and its caller cannot fix anything: every failure also goes
 // to the system log (syslog(3), facility LOG_USER, priority LOG_ERR), where the sysop finds it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one way bytes reach the terminal: the caller's line that the console attached (standard
 // output unless told otherwise). It is a text stream: every LF leaves as CR LF. Each print

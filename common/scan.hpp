@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Numbers read the way formatted "%d" input reads them, over any byte source that offers
 // int get() (a byte, or -1 at the end) and void unget(int byte).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the fancy display puts things on the 80 x 25 screen, for a quote of n line feeds. The
 // door draws with these rows, and velmora-quotes checks with them what fits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // VELMORA.INI: the seven display settings, in decimal, as the door reads them and setup writes
 // them.

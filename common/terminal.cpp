@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/terminal.hpp"
 
 #include "common/output.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ECMA-48 control sequences that both programs send. Each operation writes its bytes in one
 // print. Coordinates count from 1 and the column comes first, as on the screen layouts.

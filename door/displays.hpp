@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two display styles. Each returns once its last byte is printed; the door then ends with
 // exit code 0.

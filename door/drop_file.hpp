@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Drop files: the caller's name from the file the board wrote for this logon. Boards write
 // several formats that differ only in which lines hold the name, so one reader follows a table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/cp437.hpp"
 #include "common/output.hpp"
 #include "common/screen_layout.hpp"

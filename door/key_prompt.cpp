@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/key_prompt.hpp"
 
 #include <string_view>

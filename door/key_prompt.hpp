@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The animated "[ hit a key ]" prompt that ends a display.
 

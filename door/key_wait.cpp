@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/key_wait.hpp"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Waiting for the caller's key under the idle limit (--idle), so that a caller who walks away
 // does not hold the node.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora: greets the caller named in the board's caller file and shows a random quotation.
 //
 //   velmora [OPTION]... CALLER-FILE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The door's command line: velmora [OPTION]... CALLER-FILE
 

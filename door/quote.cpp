@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/quote.hpp"
 
 #include <cerrno>

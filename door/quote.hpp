@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Quote data files VELMORA.0 and up: a ring of quotes divided by '#' marks. One random position,
 // one window of at most 4096 bytes read from there, and the quote after the first mark in it.

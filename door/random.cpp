@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/random.hpp"
 
 #include "platform/clock.hpp"

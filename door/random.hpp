@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The door's random numbers: the srand/rand interface over a fixed 32-bit linear congruential
 // arithmetic, so that a given clock second always draws the same numbers. The names are the C

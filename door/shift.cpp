@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/shift.hpp"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Case-dependent colour shifting: each character takes the colour of its character class.
 

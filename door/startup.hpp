@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The door's start-up: settings, the caller's name, and the cues that colour the display.
 

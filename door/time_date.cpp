@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "door/time_date.hpp"
 
 #include "common/cp437.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The time and date panel: boxed at fixed rows for the fancy display, two framed lines in the
 // text flow for the plain one.

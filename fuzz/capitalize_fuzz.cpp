@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // capitalize_name against a two-pass reference with the C library's case conversion: first
 // every letter upper case at the start or after a blank or a full stop and lower case elsewhere;
 // then, left to right, the letter after each "Mc" upper case.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read_options over VELMORA.INI against a reference built on strtol: up to seven numbers, each
 // after any white space, with an optional sign, held to the 16-bit range; reading stops at the
 // first thing that is not a number and at Ctrl-Z. Fields not reached keep what they held.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller-file reader against a naive one: the layout picked from the base name by plain
 // string comparison, the file cut at Ctrl-Z, every CR removed, split at LF into lines, every
 // other control byte and DEL removed from the lines, the layout's lines picked and joined, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quote window against a plain model of the data file as a ring: quote_position against
 // the documented arithmetic, fill_window against the ring's bytes from the position on,
 // take_quote against a search of the model window, and, for files that meet the data-file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for velmora-quotes: the data file scanner against a naive model of the same
 // facts, and the fortune importer against check's rules.
 //

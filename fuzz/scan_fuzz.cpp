@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scan_decimal against strtol held to the 16-bit range: the same numbers, the same bytes used,
 // the byte after each number put back for the next scan, and the value untouched when no
 // number comes.

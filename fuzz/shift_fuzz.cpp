@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // print_shifted against a reference encoder of the colour table, on the bytes that reach
 // standard output (a memory file here): one SGR and the byte for each letter, digit and mark,
 // a blank for white space and CR LF after a line feed's blank, each byte from 0x80 up as it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the fuzz targets share. A result that differs from its reference is a finding: the target
 // says what differed and aborts, and libFuzzer keeps the input that did it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Conversions between character sets, for the import of quote files written in another one.
 // One implementation file per platform; where the system has no such conversions (Windows), no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions on Linux: the C library's iconv.
 
 #include "platform/charset.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions on Windows: none. The system's code page conversions know no transliteration like
 // iconv's, so a Windows import would make other bytes than a Linux one from the same files;
 // velmora-quotes on Windows checks data files, and import says it cannot convert.

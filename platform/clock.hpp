@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The calendar clock: seconds for seeding the quote generator, and the local date and time of day
 // for what the caller sees and for the failure log's stamps. One implementation file per platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar clock on Linux: CLOCK_REALTIME and the C library's time zone rules (TZ).
 
 #include "platform/clock.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calendar clock on Windows: the C runtime's time and local time (TZ, else the system's time
 // zone). The tests' door links a frozen clock of its own in place of this file.
 

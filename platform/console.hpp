@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the programs need from the operating system's console, and nothing more: the caller's
 // line (keys in, bytes out), the terminal's modes, the signals that end a program, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on Linux: termios for the modes, poll for waiting, KDGETLED for Scroll Lock.
 
 #include "platform/console.hpp"

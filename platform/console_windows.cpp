@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console on Windows: the console's own input modes and input records for keys, ANSI
 // sequences and code page 437 on its screen, console control events for the signals that end a
 // program, and Winsock for a caller's socket, as Windows boards hand a DOOR32.SYS door the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The files the programs read and write by name: VELMORA.INI, the caller file, the data files, a
 // log file, and the directory that holds them.

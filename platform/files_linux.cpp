@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files on Linux: a FIFO opened for reading blocks until a writer comes, unless O_NONBLOCK; so
 // open without blocking, look at what it is, and only then read. A replacement is written into a
 // file with no name (O_TMPFILE) and linked and renamed into place at the end.

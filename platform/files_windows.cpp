@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files on Windows: opened through CreateFile, which never waits on a pipe or a device, and handed
 // to the callers as C runtime descriptors. A replacement is written under a temporary name beside
 // the file and moved over it with MoveFileEx, which replaces the old file in one step.

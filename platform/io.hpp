@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reads and writes on file descriptors. Each is retried here when a signal interrupts it (EINTR),
 // so no caller needs a loop of its own for a read, a write, a receive or a send. The other calls a signal can cut

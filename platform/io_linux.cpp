@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads and writes on Linux. A signal handler that returns (SIGWINCH, say, in a test harness)
 // makes a slow read or write fail with EINTR; every read and write of the platform is retried
 // here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads and writes on Windows, on the system handle behind each C runtime descriptor: the
 // runtime's own read and write would turn line ends around in text mode. Receives and sends are
 // Winsock's, on a SOCKET's value.

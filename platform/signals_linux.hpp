@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The signals that end a program and that the platform cleans up after, in one list: the
 // console puts the terminal mode back and removes the temporary files before they take effect,

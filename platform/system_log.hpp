@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a program's failures go for the operator, besides its own log file: the system's log.
 // One implementation file per platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system log on Linux: syslog(3), facility LOG_USER, priority LOG_ERR, so that the sysop finds
 // the entry with journalctl -t IDENT.
 

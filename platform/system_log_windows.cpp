@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system log on Windows: the debugger output stream (OutputDebugString), which the Sysinternals
 // DebugView and any attached debugger show. An event log source would have to be registered at
 // install time, which a door directory copied into place never has; the sysop's --log file is

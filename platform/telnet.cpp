@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/telnet.hpp"
 
 namespace telnet {

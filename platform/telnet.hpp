@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Telnet on a caller's socket, the same on every platform: the keys in what a telnet client
 // sends, and the doubling of 0xFF in what goes to one.

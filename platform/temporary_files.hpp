@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The temporary files that exist by name while a replacement is written: their names, which
 // say which process made them, and the list of live ones, in static storage a signal handler

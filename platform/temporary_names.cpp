@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The temporary names, the same on every platform: six base-62 letters that hold the owner's id
 // in their low 22 bits and, above it, the draw and a check of the two.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the Windows platform files share: the handle behind a C runtime descriptor, and errno
 // from the system's last error, so that callers see the same failures as on Linux. Included only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quotes/check.hpp"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // velmora-quotes check: everything in a door directory that makes a logon fail or the screen
 // break, found before a caller does.

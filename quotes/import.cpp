@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quotes/import.hpp"
 
 #include <algorithm>

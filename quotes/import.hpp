@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // fortune(6) text files to a quote data file. Entries are separated by lines holding only '%'.
 // Each kept entry is written after a line holding only '#', with LF line ends, in CP437: what

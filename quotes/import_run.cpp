@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quotes/import_run.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // velmora-quotes import: fortune files in, one data file out, and on the message stream what
 // became of every entry.

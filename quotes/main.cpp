@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-quotes: the door's quote data files, checked before a caller meets their faults, and
 // made from fortune(6) files. This file reads the command line and hands over to the command.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quotes/scanner.hpp"
 
 #include <algorithm>

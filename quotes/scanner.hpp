@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One pass over a quote data file, fed in blocks of any size, in constant memory: the faults of
 // its display lines, and each quote on the door's ring with how often the door shows it.

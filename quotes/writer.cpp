@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quotes/writer.hpp"
 
 #include <algorithm>

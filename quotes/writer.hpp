@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Plain bytes to a file descriptor or another sink, buffered, line ends as LF: data files and
 // findings are not terminal output.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the door and runs it once on the shipped defaults, in this terminal, from a temporary
 # copy of the demo door directory. The door speaks CP437; when this terminal's locale is UTF-8
 # (as setup decides it: the locale's character set), the demo asks the door for UTF-8 instead.

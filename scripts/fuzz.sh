@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets in fuzz/ with clang and runs each for SECONDS (default 60),
 # starting from its seed corpus in fuzz/corpus/. Exits 1 when any target finds something: a
 # crash, a sanitizer report, a hang or a result that differs from its reference.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the door into a door directory, which it creates when missing: builds the programs
 # (the hardened Release build, preset `release`), installs them there with `cmake --install`,
 # which adds the shipped settings and quotes only where the directory has none, checks the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages named as arguments that are not installed yet (sourced). A bare
 # NAME means the machine's own architecture, NAME:ARCH another one (added with
 # `dpkg --add-architecture` first).

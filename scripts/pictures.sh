@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the screens that a caller and the operator see, as pictures in docs/: the built programs
 # run under a frozen clock in a temporary copy of the demo door directory, their output goes
 # through a terminal emulator, and ansilove draws the screen in the PC's own font and colours.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything for an ARM system with Debian's cross compiler (warnings as errors; no
 # sanitizers: LeakSanitizer cannot work under qemu-user, and the native run has them) and runs
 # every test under qemu-user: the tests start the programs as any program, through the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows programs with mingw-w64 from this tree and runs their tests under wine: the
 # platform's Windows files in a test program, and the door (through a Windows board, on a real
 # socket) and setup compared byte for byte with the Linux build's.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the tests need, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings as errors), runs every test (the Debian package and the
 # release archive among them), then the Windows build's tests under wine, then each fuzz target

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/command_line.hpp"
 
 #include "common/command_line.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // setup's command line: `setup [OPTION]...`.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // setup: the operator's menu for the door's seven settings in VELMORA.INI.
 //
 //   setup [OPTION]...

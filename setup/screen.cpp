@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/screen.hpp"
 
 #include "common/settings.hpp"

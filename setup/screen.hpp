@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The setup screen: the static page, the status line, the value cells and the key loop.
 

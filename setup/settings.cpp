@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/settings.hpp"
 
 #include <cerrno>

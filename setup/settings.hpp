@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // VELMORA.INI on either side of the menu: read at the start, replaced at the end. File work only;
 // what the operator sees of it is main's to show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "setup/typed_number.hpp"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ASCII character classes, whatever the locale: names, settings and quote files are bytes,
 // and a locale's classes would make a byte above 127 a letter on one board and not on the next.

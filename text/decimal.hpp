@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A number in plain decimal, as "%d" prints it, in a buffer of its own: for texts put together
 // from pieces, which live as long as the expression that made them.

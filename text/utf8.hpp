@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // UTF-8 as RFC 3629 bounds it: which byte may lead a sequence, how many follow it, and what the
 // byte after the lead may be, so that no overlong form, surrogate or code point beyond U+10FFFF

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit ARM Linux (Raspberry Pi 3, 4 and 5 with a 64-bit system; Debian arm64).
 #   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
 #   bash scripts/release.sh --target linux-aarch64 --toolchain cmake/toolchains/aarch64-linux-gnu.cmake

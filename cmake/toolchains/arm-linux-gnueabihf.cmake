@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit ARM Linux with hardware floating point, ARMv7 and later (Debian armhf; a Raspberry Pi
 # from the Pi 2 and Zero 2 on with a 32-bit system, not the ARMv6 Pi 1 and Zero).
 #   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake

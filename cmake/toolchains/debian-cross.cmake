@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What every Debian cross build here shares; a toolchain file sets VELMORA_CROSS_TRIPLET (the
 # GNU triplet, also Debian's multiarch directory name) and VELMORA_CROSS_QEMU, then includes this.
 #

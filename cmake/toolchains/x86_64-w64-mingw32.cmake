@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A Windows build on Linux with mingw-w64 (Debian: g++-mingw-w64-x86-64):
 #   cmake -S . -B build-windows --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
 # The programs are linked statically, so a door directory needs no DLL beside them; the tests run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared command line, on the forms the built programs do not all use: letters with values,
 // clusters, operands among the options, and the refusals that name the option as written.
 

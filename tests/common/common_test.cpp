@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared pieces: CP437 art, the output stream, control sequences, the settings file, and the
 // console's keys from a pipe.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every manual page in the source: `mandoc -T lint -W warning` says nothing about it. Where the
 # installs put the pages is the install test's.
 #

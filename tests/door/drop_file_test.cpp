@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The caller's name from the drop files boards write, in whole-program runs of the built door:
 // each format as a board fills it, under the names and cases boards use, and cut short before
 // the name's line. The greeting of the plain display shows the name the door took.

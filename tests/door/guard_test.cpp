@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door fed what a hostile or broken board can give it: files that are not files, control keys
 // at its key waits, and a line that is gone while it writes. Each must end the door quickly, with
 // a status of its own, never by a signal.

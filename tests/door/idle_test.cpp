@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A caller who walks away: with --idle=1 on a pseudo-terminal and no key, each wait for a key
 // gives up after a second, as a key would end it, and the door finishes its display, exits 0 and
 // gives the terminal mode back, without waiting for the line's reader as a run with a key does.

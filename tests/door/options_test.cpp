@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's command line: what the parser makes of it, and what the built door does with it —
 // a wrong line refused on the caller's stream with exit code 1, help and version as plain text,
 // "--", and the words after the caller file left alone. Nothing may reach standard error, which

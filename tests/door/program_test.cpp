@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built door end to end: a temporary door directory, a frozen clock, standard input a pipe,
 // and the exact bytes it sends. Expected bytes are spelled out here from the layouts; the door's
 // own art is never used for them.

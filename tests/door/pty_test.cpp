@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built door on a real pseudo-terminal, as a caller's line reaches it: the animated key prompt
 // until a key comes, the key left waiting for whatever reads next, the terminal mode put back on
 // every way out, a dropped line, the CPU the wait costs, and the single key the fancy display's

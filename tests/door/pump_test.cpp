@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door under boards that hand the caller's line to it on a pseudo-terminal: a pump that
 // passes on the door's output only while the door runs, as some boards' pumps do, must still get
 // every byte; a pump that never reads must not hold the door; and a board started with the

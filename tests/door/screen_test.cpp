@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built door's screens as a terminal shows them: its output, under a frozen clock with
 // standard input a pipe at end of file, fed to a terminal emulator of 80 columns, and each glyph,
 // colour and the cursor checked where the layouts put them. Expected screens are spelled out here;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door as a socket door: DOOR32.SYS names an inherited stream socket (comm type 2 and its
 // descriptor), and standard input and output are /dev/null, as Synchronet runs a DOOR32 door on
 // Linux. Every byte and key goes through the socket; anything else DOOR32.SYS can say leaves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's pieces on their own: name capitalisation, the generator and the position it picks,
 // the ring window and the quote cut from it, line counting, colour shifting, the clock texts.
 

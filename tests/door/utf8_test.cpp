@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door with --utf8, for a caller whose terminal speaks UTF-8: the same run without the option,
 // under the same frozen clock, converted by the system's iconv, must be what it sends, byte for
 // byte; and a terminal shows both streams alike, cell for cell.

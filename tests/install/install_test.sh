@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/install.sh and `cmake --install` on the built programs: into a door directory that does
 # not exist yet, where the door then shows a quote, and again over one whose settings and quotes
 # the sysop has changed, which stay byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The door's --log=FILE, for hosts without a syslog daemon: each failure appended to the file as
 // one dated line with its reason, and a file that cannot be written changing nothing else.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures reach the sysop through the system log, for real: each program runs in a private
 // mount namespace whose /dev/log is a datagram socket that the test has bound, and the test reads
 // what arrives there. A good run sends nothing, and no run writes to standard error.

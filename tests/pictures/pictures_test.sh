@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The pictures in docs/ still show what the programs draw: scripts/pictures.sh draws them again
 # from this build, and every picture must match its committed copy pixel for pixel (frame for
 # frame, with the same delays, for the animation). PNG and GIF bytes may differ between tool

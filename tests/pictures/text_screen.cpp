@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // text_screen: what a captured byte stream leaves on an 80-column terminal, as PC text-mode video
 // memory (a character byte and an attribute byte per cell), which ansilove draws cell for cell.
 //

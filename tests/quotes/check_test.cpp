@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-quotes check on door directories: one fault each, with the line a sysop reads; how often
 // each quote comes up; the files it skips; the shipped demo data; the command line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velmora-quotes import: fortune files of our own to exact data files, which then pass check and
 // give the door its quotes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/quotes/quotes_run.hpp"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs velmora-quotes as a sysop does, with both of its output streams kept.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data file scanner on its own: each quote's chances against the door's own window and mark
 // search run from every position, the columns of a display line, and the same findings however
 // the bytes are cut into blocks.

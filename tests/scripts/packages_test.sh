@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/packages.sh's install_missing against a made-up dpkg: a package counts as installed
 # only for the architecture asked for (the machine's own for a bare name), or when it is
 # architecture-independent; apt-get is asked for exactly the missing ones, as named.

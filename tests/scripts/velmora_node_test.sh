@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs scripts/velmora-node against the built door, on copies of the demo door directory with
 # standard input a pipe: the greeting names the caller, no caller file outlives a logon, every
 # node has a file of its own, and a hang-up ends the process with nothing left behind. Also

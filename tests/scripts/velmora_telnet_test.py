@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The telnet node as docs/boards.md sets it up, end to end on 127.0.0.1: socat hands each
 connection to Debian's inetutils telnetd, which runs velmora-telnet from the door directory on
 a pseudo-terminal. A scripted client logs on negotiating as BBS terminals do or refusing every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // setup's command line: the answers it gives without touching the screen, operands that change
 // nothing, and the log file --log names.
 

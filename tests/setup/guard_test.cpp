@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // setup fed what an operator's slip or a broken system can give it: a VELMORA.INI that is not a
 // file, keys typed ahead of the screen, and Ctrl-C or SIGTERM at the menu.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // setup on the operator's own terminal follows the locale: where its character set is UTF-8 the
 // glyphs leave as UTF-8 and show exactly what the CP437 bytes show in the C locale; everywhere
 // else they stay CP437 bytes.

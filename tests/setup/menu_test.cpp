@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The menu on an 80x25 pseudo-terminal: toggles, the number entry, the quit keys and the keys
 // that do nothing. After every key the cursor is back on row 5, column 24 with attributes reset.
 

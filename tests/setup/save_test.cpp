@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving: the exact bytes of the new VELMORA.INI, the failures that must leave the old file as
 // it was, and a reader that must never catch the file missing or half-written.
 

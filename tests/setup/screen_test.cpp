@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The static setup screen: its exact bytes, and what it shows on an 80x25 terminal after the
 // first paint of the items and values.
 

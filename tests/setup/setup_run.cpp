@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/setup/setup_run.hpp"
 
 #include <filesystem>

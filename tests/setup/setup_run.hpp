@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // setup on a pseudo-terminal, driven key by key: each key is sent only once setup waits for it,
 // so that nothing is typed into the wrong terminal mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal mode after setup ends, whichever way it ends, is the mode it started in.
 
 #include <gtest/gtest.h>

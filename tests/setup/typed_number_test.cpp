@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number typed for the data-file count, read in the test's own process: from a pipe byte
 // by byte, and on a pseudo-terminal as the lines the operator types.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the programs as shipped (the preset `release`) into a folder of its own, with the
 # default compiler or as the CMake options given choose (another compiler, a cross toolchain).
 #   build.sh SOURCE-DIR BUILD-DIR [CMAKE-OPTION...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the tree as a newcomer or a packager first does, with nothing but the defaults: the
 # default build type, tests on, no warning made an error by us. A cross build's test passes its
 # toolchain file, as the packager for that system would.

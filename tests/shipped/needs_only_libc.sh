@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every shipped program needs nothing at run time but the C library and its loader: a sysop
 # installs no C++ runtime for a door. With MACHINE (readelf's name for it: "AArch64", "ARM"),
 # every program must also be built for that machine, so that a cross build's test looks at

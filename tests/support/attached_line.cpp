@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/attached_line.hpp"
 
 #include <cerrno>

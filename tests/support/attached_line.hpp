@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The console's line on descriptors of a test's own, in the test's own process, for as long as
 // the value lives; then the line is standard input and output again, with nothing of this one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Tables of cases (TEST_P over ValuesIn): each case is a struct whose `label` or `name` says what
 // it is. The test log names a case by it instead of dumping its bytes, and so do the instances'

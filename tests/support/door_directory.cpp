@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/door_directory.hpp"
 
 #include <algorithm>

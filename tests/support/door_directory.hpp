@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A temporary door directory: a fresh folder for VELMORA.INI, data files and a caller file,
 // removed with everything in it when the test ends.

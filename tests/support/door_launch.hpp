@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The built door, launched as the door tests launch it. Header-only: VELMORA_DOOR is each test
 // program's own definition.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frozen_clock: runs a program with the clock frozen at TIME (UTC), in a session of its own, away
 // from any controlling terminal, as the tests run the programs; the clock library's shared state
 // is removed afterwards, however the program ended. Exits as the program did (128 + the signal

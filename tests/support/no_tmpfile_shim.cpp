@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into a program under test (LD_PRELOAD): a system without unnamed files, whose
 // fsync is slow. open and openat refuse O_TMPFILE with EOPNOTSUPP, as a file system without it
 // does, so a replacement takes its named temporary file; fsync sleeps first, so that a test can

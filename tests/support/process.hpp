@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a program of ours as a board would: with standard input a pipe, or on a pseudo-terminal.
 // Every wait has a deadline, after which the program is killed, so a hang fails a test instead

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A real terminal emulator (libvterm) to check what a byte stream shows. It is fed the programs'
 // CP437 bytes, turned into UTF-8 first: with UTF-8 off libvterm would take 0x80-0x9F as C1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/special_file.hpp"
 
 #include <cstring>

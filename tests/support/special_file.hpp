@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Things that are not regular files, made at a path where a program expects one: each would
 // block an open, feed bytes for ever, or fail a read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/starting_mode.hpp"
 
 #include <cstring>

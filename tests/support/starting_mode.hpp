@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A terminal mode unlike a fresh pseudo-terminal's, set in the child just before our program
 // starts and recorded in memory shared with the test, so that a check that the program gave the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows board of the tests' own, as small as a board that runs DOOR32.SYS doors can be:
 //
 //   board DOOR DIRECTORY NAME [COMM-TYPE]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock of the tests' own door: stopped at the UTC moment VELMORA_FROZEN_CLOCK names
 // ("YYYY-MM-DD hh:mm:ss"), with UTC as the local time, as the Linux tests freeze theirs with
 // faketime and TZ=UTC. It takes the place of platform/clock_windows.cpp at link time in that door

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows platform files in the tests' own process: the caller's line on a real loopback
 // socket (telnet commands out of the keys, 0xFF doubled, a hang-up seen) and on pipes, and the
 // files a program reads and replaces. The telnet rules themselves are the same code on every

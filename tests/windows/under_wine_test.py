@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Windows programs under wine, driven from the Linux side, against the Linux programs.
 
 The door: the tests' own Windows board listens on 127.0.0.1, takes our connection, writes a

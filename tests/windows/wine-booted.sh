@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # wine for the Windows tests, wine's own services made sure of first, on /dev/null: the first
 # program started in a prefix starts them, and they keep that program's standard output open for
 # as long as they run, so ctest (or the build's test discovery) would wait on it for ever. With

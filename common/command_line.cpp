@@ -148,7 +148,7 @@ void refuse(const Program& program, std::initializer_list<std::string_view> prob
 
 void answer(std::initializer_list<std::string_view> text) {
     bool written = true;
-    for (std::string_view piece : text) written = written && io::write_all(STDOUT_FILENO, piece);
+    for (std::string_view piece : text) written = written && io::write_all(io::standard_output, piece);
     std::exit(written ? 0 : 1);
 }
 

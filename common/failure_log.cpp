@@ -150,7 +150,7 @@ namespace {
     if (shown_on == Shown::standard_output) {
         output::print(message);
     } else {
-        for (std::string_view piece : message) io::write_all(STDERR_FILENO, piece);
+        for (std::string_view piece : message) io::write_all(io::standard_error, piece);
     }
     std::exit(1);
 }

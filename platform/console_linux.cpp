@@ -35,8 +35,8 @@ constexpr int no_key = -1;
 constexpr int linger_ms = 200;
 
 // The caller's line. The programs' standard input and output are named here and nowhere else.
-constexpr int standard_input = STDIN_FILENO;
-constexpr int standard_output = STDOUT_FILENO;
+constexpr int standard_input = io::standard_input;
+constexpr int standard_output = io::standard_output;
 // Its two descriptors, which a signal handler reads.
 volatile sig_atomic_t line_in = standard_input;
 volatile sig_atomic_t line_out = standard_output;

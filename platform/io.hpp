@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Reads and writes on file descriptors. Each is retried here when a signal interrupts it (EINTR),
-// so no caller needs a loop of its own for a read, a write, a receive or a send. The other calls a signal can cut
-// short are retried where they are made: the open of a file that may be a FIFO (files), and the
+// so no caller needs a loop of its own for a read, a write, a receive or a send. The other calls
+// a signal can cut short are retried where they are made: the open of a file that may be a FIFO (files), and the
 // polls that wait for a key or for the reader at the end (console).
 
 #include <cstddef>
@@ -11,6 +11,12 @@
 #include <sys/types.h>
 
 namespace io {
+
+// A program's standard streams, named here once. The caller's line is the console's to choose
+// (console::attach); these are for what a program says to its own operator or reads from a pipe.
+constexpr int standard_input = 0;
+constexpr int standard_output = 1;
+constexpr int standard_error = 2;
 
 // read(2): the bytes read, 0 at the end, -1 with errno on failure.
 ssize_t read_some(int file, void* into, std::size_t size);

@@ -134,7 +134,7 @@ void warn_no_glyph(void* context, std::int64_t line, char32_t character,
 }
 
 int open_input(const char* name) {
-    return std::string_view(name) == "-" ? STDIN_FILENO : files::open_input(name);
+    return std::string_view(name) == "-" ? io::standard_input : files::open_input(name);
 }
 
 // Every input is there before anything is written.
@@ -143,7 +143,7 @@ void check_inputs(ImportRun& run) {
         const char* name = run.request.inputs[index];
         const int file = open_input(name);
         if (file < 0) fail(run, name, files::failure_reason(file, errno));
-        if (file != STDIN_FILENO) ::close(file);
+        if (file != io::standard_input) ::close(file);
     }
 }
 
@@ -171,7 +171,7 @@ void read_inputs(ImportRun& run, Importer& importer) {
             importer.feed(block, static_cast<std::size_t>(count));
         }
         importer.end_file();
-        if (file != STDIN_FILENO) ::close(file);
+        if (file != io::standard_input) ::close(file);
     }
 }
 

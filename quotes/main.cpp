@@ -6,10 +6,10 @@
 //   velmora-quotes import [--rot13] [--from=CHARSET] [--max-lines=N] [-o FILE] FILE...
 
 #include <string_view>
-#include <unistd.h>
 
 #include "common/command_line.hpp"
 #include "common/failure_log.hpp"
+#include "platform/io.hpp"
 #include "quotes/check.hpp"
 #include "quotes/import_run.hpp"
 #include "quotes/writer.hpp"
@@ -20,8 +20,8 @@ namespace {
 
 // Findings and data files go to standard output, everything said about the run to standard
 // error.
-quotes::Writer standard_output(STDOUT_FILENO);
-quotes::Writer standard_error(STDERR_FILENO);
+quotes::Writer standard_output(io::standard_output);
+quotes::Writer standard_error(io::standard_error);
 
 constexpr command_line::Program velmora_quotes = {
     "velmora-quotes",

@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/held_input.hpp"
 #include "platform/io.hpp"
 #include "platform/signals_linux.hpp"
 #include "platform/telnet.hpp"
@@ -63,12 +64,6 @@ bool restore_at_exit = false;
 // Whether the program asked for key mode and has not left it, and with which control keys.
 bool in_key_mode = false;
 ControlKeys key_mode_control_keys = ControlKeys::stay_signals;
-
-// Bytes read from the line and not taken yet: what a typed line held after the number's
-// line, and keys handed back. read_key serves them first, in order.
-char input[512];
-std::size_t input_at = 0;
-std::size_t input_size = 0;
 
 // Written when a signal ends the program, after the mode is back.
 std::string_view farewell;
@@ -141,15 +136,11 @@ void switch_mode(Wait wait) {
     ::tcsetattr(mode_terminal, TCSANOW, &mode);
 }
 
-bool input_held() { return input_at < input_size; }
-
 // Holds the keys that a byte from the socket completes; false when it completes none.
 bool hold_socket_keys(char byte) {
     unsigned char keys[2];
     const std::size_t count = socket_keys.take(static_cast<unsigned char>(byte), keys);
-    for (std::size_t at = 0; at < count; ++at) input[at] = static_cast<char>(keys[at]);
-    input_at = 0;
-    input_size = count;
+    held_input::hold(keys, count);
     return count > 0;
 }
 
@@ -157,16 +148,17 @@ bool hold_socket_keys(char byte) {
 // socket is read a byte at a time until a key comes, so that what follows the key stays for
 // the board.
 bool fill_input(std::size_t read_size) {
-    input_at = input_size = 0;
+    held_input::clear();
     if (line_socket) {
         for (char byte;;) {
             if (io::receive_some(line_in, &byte, 1, io::Receive::waiting) != 1) return false;
             if (hold_socket_keys(byte)) return true;
         }
     }
-    const ssize_t count = io::read_some(line_in, input, read_size);
+    char* into = held_input::empty_for_read(read_size);
+    const ssize_t count = io::read_some(line_in, into, read_size);
     if (count <= 0) return false;
-    input_size = static_cast<std::size_t>(count);
+    held_input::filled(static_cast<std::size_t>(count));
     return true;
 }
 
@@ -194,9 +186,7 @@ bool socket_key_waiting(int timeout_ms) {
             // An IAC taken before a byte that is no command: the IAC is the key 0xFF, and the
             // byte stays in the socket as the next.
             socket_keys = telnet::Keys{};
-            input[0] = static_cast<char>(keys[0]);
-            input_at = 0;
-            input_size = 1;
+            held_input::hold(keys, 1);
         }
         if (key_count > 0) return true;
         io::receive_some(line_in, &byte, 1, io::Receive::at_once);
@@ -207,8 +197,8 @@ bool socket_key_waiting(int timeout_ms) {
 // The next byte of the line: a held one, or one read now. A key read takes exactly one byte, so
 // that whatever follows stays for the board.
 int next_byte() {
-    if (!input_held() && !fill_input(1)) return no_key;
-    return static_cast<unsigned char>(input[input_at++]);
+    if (!held_input::any() && !fill_input(1)) return no_key;
+    return held_input::take();
 }
 
 }  // namespace
@@ -217,7 +207,7 @@ void attach(Handle in, Handle out) {
     flush_pending_output();
     leave_key_mode();
     have_found_mode = false;
-    input_at = input_size = 0;
+    held_input::clear();
     input_terminal = output_file = -1;
     line_gone = false;
     line_socket = false;
@@ -336,7 +326,7 @@ void leave_key_mode() {
 }
 
 bool key_waiting(int timeout_ms) {
-    if (input_held()) return true;
+    if (held_input::any()) return true;
     flush_pending_output();
     if (line_socket) return socket_key_waiting(timeout_ms);
     pollfd waiting{line_in, POLLIN, 0};
@@ -353,15 +343,7 @@ int read_key() {
 }
 
 void unread_key(int key) {
-    if (key < 0) return;
-    if (input_at == 0) {
-        // Room at the front; the last held byte gives way if the buffer is full.
-        const std::size_t kept = input_size < sizeof input ? input_size : sizeof input - 1;
-        std::memmove(input + 1, input, kept);
-        input_size = kept + 1;
-        input_at = 1;
-    }
-    input[--input_at] = static_cast<char>(key);
+    if (key >= 0) held_input::unread(key);
 }
 
 TypedLines::TypedLines() {
@@ -377,15 +359,8 @@ TypedLines::~TypedLines() {
 }
 
 std::size_t TypedLines::read(char* into, std::size_t size) {
-    if (size == 0 || (!input_held() && !fill_input(size < sizeof input ? size : sizeof input)))
-        return 0;
-    std::size_t taken = 0;
-    while (taken < size && input_held()) {
-        const char byte = input[input_at++];
-        into[taken++] = byte;
-        if (byte == '\n') break;
-    }
-    return taken;
+    if (size == 0 || (!held_input::any() && !fill_input(size))) return 0;
+    return held_input::take_line(into, size);
 }
 
 std::int64_t monotonic_ms() {

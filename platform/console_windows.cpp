@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/held_input.hpp"
 #include "platform/telnet.hpp"
 
 namespace console {
@@ -58,12 +59,6 @@ HANDLE screen_console = INVALID_HANDLE_VALUE;
 UINT found_output_code_page = 0;
 DWORD found_screen_mode = 0;
 volatile LONG screen_changed = 0;
-
-// Bytes read from the line and not taken yet: keys handed back, the rest of a typed line, and
-// what a socket's read gave beyond the key asked for. read_key serves them first, in order.
-char input[512];
-std::size_t input_at = 0;
-std::size_t input_size = 0;
 
 // Written when a console control event ends the program, after the modes are back.
 std::string_view farewell;
@@ -159,15 +154,6 @@ void switch_mode(Wait wait) {
     ::SetConsoleMode(line_in, mode);
 }
 
-bool input_held() { return input_at < input_size; }
-
-void hold(const char* bytes, std::size_t count) {
-    if (!input_held()) input_at = input_size = 0;
-    if (count > sizeof input - input_size) count = sizeof input - input_size;
-    std::memcpy(input + input_size, bytes, count);
-    input_size += count;
-}
-
 // The character of a key press in a console input record, or no_key for every other record
 // (releases, Shift alone, the mouse, focus and size changes).
 int key_of(const INPUT_RECORD& record) {
@@ -197,8 +183,8 @@ bool read_console_key() {
         if (key == no_key) continue;
         const char byte = static_cast<char>(key);
         for (WORD repeat = record.Event.KeyEvent.wRepeatCount; repeat > 0; --repeat)
-            hold(&byte, 1);
-        if (!input_held()) hold(&byte, 1);
+            held_input::hold(&byte, 1);
+        if (!held_input::any()) held_input::hold(&byte, 1);
         return true;
     }
 }
@@ -216,7 +202,7 @@ bool hold_socket_keys(char byte) {
     const std::size_t count =
         socket_has_telnet ? socket_keys.take(static_cast<unsigned char>(byte), keys) : 1;
     if (!socket_has_telnet) keys[0] = static_cast<unsigned char>(byte);
-    hold(reinterpret_cast<const char*>(keys), count);
+    held_input::hold(keys, count);
     return count > 0;
 }
 
@@ -252,7 +238,7 @@ Look look_at_socket(int wait_ms) {
         // An IAC taken before a byte that is no command: the IAC is the key 0xFF, and the byte
         // stays in the socket as the next.
         socket_keys = telnet::Keys{};
-        hold(reinterpret_cast<const char*>(keys), 1);
+        held_input::hold(keys, 1);
     }
     if (key_count > 0) return Look::key_or_gone;
     receive_byte(byte, false);
@@ -270,7 +256,7 @@ bool wait_for_input(int timeout_ms) {
         return ms < 0 ? 0 : static_cast<int>(ms);
     };
     for (;;) {
-        if (input_held() || input_gone) return true;
+        if (held_input::any() || input_gone) return true;
         const int wait_ms = left();
         switch (in_kind) {
         case Kind::console:
@@ -301,20 +287,27 @@ bool wait_for_input(int timeout_ms) {
     }
 }
 
+// One ReadFile into the emptied held bytes, at most read_size of them: false when nothing came.
+bool read_file_into_held(std::size_t read_size) {
+    char* into = held_input::empty_for_read(read_size);
+    DWORD count = 0;
+    const bool got =
+        ::ReadFile(line_in, into, static_cast<DWORD>(read_size), &count, nullptr) && count > 0;
+    held_input::filled(got ? count : 0);
+    return got;
+}
+
 // Reads into the held bytes, which must all have been taken, at most read_size of them: false
 // when the caller is gone. A key read takes exactly one byte from a pipe or a file, so that
 // whatever follows stays for the board.
 bool fill_input(std::size_t read_size) {
-    input_at = input_size = 0;
+    held_input::clear();
     if (input_gone) return false;
     bool got = false;
     switch (in_kind) {
     case Kind::console:
         if (read_size > 1) {
-            DWORD count = 0;
-            got = ::ReadFile(line_in, input, static_cast<DWORD>(read_size), &count, nullptr) &&
-                  count > 0;
-            input_size = got ? count : 0;
+            got = read_file_into_held(read_size);
         } else {
             got = read_console_key();
         }
@@ -323,21 +316,17 @@ bool fill_input(std::size_t read_size) {
         got = read_socket_key();
         break;
     case Kind::pipe:
-    case Kind::other: {
-        DWORD count = 0;
-        got = ::ReadFile(line_in, input, static_cast<DWORD>(read_size), &count, nullptr) &&
-              count > 0;
-        input_size = got ? count : 0;
+    case Kind::other:
+        got = read_file_into_held(read_size);
         break;
-    }
     }
     if (!got) input_gone = true;
     return got;
 }
 
 int next_byte() {
-    if (!input_held() && !fill_input(1)) return no_key;
-    return static_cast<unsigned char>(input[input_at++]);
+    if (!held_input::any() && !fill_input(1)) return no_key;
+    return held_input::take();
 }
 
 // Writes to the socket, waiting while a non-blocking one is full.
@@ -407,7 +396,7 @@ BOOL WINAPI on_control_event(DWORD event) {
 void attach(Handle in, Handle out) {
     flush_pending_output();
     leave_key_mode();
-    input_at = input_size = 0;
+    held_input::clear();
     line_gone = input_gone = false;
     socket_has_telnet = false;
     socket_keys = telnet::Keys{};
@@ -526,7 +515,7 @@ void leave_key_mode() {
 }
 
 bool key_waiting(int timeout_ms) {
-    if (input_held()) return true;
+    if (held_input::any()) return true;
     flush_pending_output();
     return wait_for_input(timeout_ms);
 }
@@ -537,14 +526,7 @@ int read_key() {
 }
 
 void unread_key(int key) {
-    if (key < 0) return;
-    if (input_at == 0) {
-        const std::size_t kept = input_size < sizeof input ? input_size : sizeof input - 1;
-        std::memmove(input + 1, input, kept);
-        input_size = kept + 1;
-        input_at = 1;
-    }
-    input[--input_at] = static_cast<char>(key);
+    if (key >= 0) held_input::unread(key);
 }
 
 TypedLines::TypedLines() {
@@ -560,15 +542,8 @@ TypedLines::~TypedLines() {
 }
 
 std::size_t TypedLines::read(char* into, std::size_t size) {
-    if (size == 0 || (!input_held() && !fill_input(size < sizeof input ? size : sizeof input)))
-        return 0;
-    std::size_t taken = 0;
-    while (taken < size && input_held()) {
-        const char byte = input[input_at++];
-        into[taken++] = byte;
-        if (byte == '\n') break;
-    }
-    return taken;
+    if (size == 0 || (!held_input::any() && !fill_input(size))) return 0;
+    return held_input::take_line(into, size);
 }
 
 std::int64_t monotonic_ms() { return static_cast<std::int64_t>(::GetTickCount64()); }

@@ -179,18 +179,12 @@ bool socket_key_waiting(int timeout_ms) {
         const ssize_t count = io::receive_some(line_in, &byte, 1, io::Receive::peek);
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         if (count != 1) return true;
-        telnet::Keys after = socket_keys;
-        unsigned char keys[2];
-        const std::size_t key_count = after.take(static_cast<unsigned char>(byte), keys);
-        if (key_count == 2) {
-            // An IAC taken before a byte that is no command: the IAC is the key 0xFF, and the
-            // byte stays in the socket as the next.
-            socket_keys = telnet::Keys{};
-            held_input::hold(keys, 1);
+        bool iac_key = false;
+        if (socket_keys.key_ahead(static_cast<unsigned char>(byte), iac_key)) {
+            if (iac_key) held_input::hold(&telnet::iac, 1);
+            return true;
         }
-        if (key_count > 0) return true;
         io::receive_some(line_in, &byte, 1, io::Receive::at_once);
-        socket_keys = after;
     }
 }
 

@@ -231,18 +231,12 @@ Look look_at_socket(int wait_ms) {
         return Look::key_or_gone;
     }
     if (!socket_has_telnet) return Look::key_or_gone;
-    telnet::Keys after = socket_keys;
-    unsigned char keys[2];
-    const std::size_t key_count = after.take(static_cast<unsigned char>(byte), keys);
-    if (key_count == 2) {
-        // An IAC taken before a byte that is no command: the IAC is the key 0xFF, and the byte
-        // stays in the socket as the next.
-        socket_keys = telnet::Keys{};
-        held_input::hold(keys, 1);
+    bool iac_key = false;
+    if (socket_keys.key_ahead(static_cast<unsigned char>(byte), iac_key)) {
+        if (iac_key) held_input::hold(&telnet::iac, 1);
+        return Look::key_or_gone;
     }
-    if (key_count > 0) return Look::key_or_gone;
     receive_byte(byte, false);
-    socket_keys = after;
     return Look::command_taken;
 }
 

@@ -23,6 +23,20 @@ std::size_t Keys::data(unsigned char byte, unsigned char* keys) {
     return 1;
 }
 
+bool Keys::key_ahead(unsigned char byte, bool& iac_key) {
+    Keys after = *this;
+    unsigned char keys[2];
+    const std::size_t count = after.take(byte, keys);
+    iac_key = count == 2;
+    if (count > 0) {
+        // The byte is read again by the wait's reader; only a held IAC is settled now.
+        if (iac_key) *this = Keys{};
+        return true;
+    }
+    *this = after;
+    return false;
+}
+
 std::size_t Keys::take(unsigned char byte, unsigned char (&keys)[2]) {
     switch (state_) {
     case State::data:

@@ -21,6 +21,13 @@ public:
     // The keys that byte completes, into keys; how many (0 to 2).
     std::size_t take(unsigned char byte, unsigned char (&keys)[2]);
 
+    // For a wait that looks at the socket's next byte without taking it: true when the byte
+    // completes a key, which is left in the socket for the read. Otherwise the byte is part of a
+    // command, and the state moves past it: the caller must take it from the socket. An IAC
+    // held from before that turns out to be the key 0xFF sets iac_key: that key is the caller's
+    // to hold, before the byte.
+    bool key_ahead(unsigned char byte, bool& iac_key);
+
 private:
     enum class State { data, command, option, subnegotiation, subnegotiation_iac };
     State state_ = State::data;

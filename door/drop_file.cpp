@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <unistd.h>
 
 #include "platform/files.hpp"
 #include "platform/io.hpp"
@@ -119,34 +118,30 @@ CallerLine compose_caller_line(const DropFileLines& lines) {
     return {comm_type <= INT_MAX ? static_cast<int>(comm_type) : -1, number_in(lines.handle)};
 }
 
-void attach_named_socket(const char* path, console::SocketTelnet telnet) {
-    const DropFileLayout& layout = layout_for(path);
-    if (layout.comm_type_line == 0) return;
-    const int file = files::open_regular(path);
-    if (file < 0) return;
-    DropFileLines lines{};
-    lines.layout = &layout;
-    char block[512];
-    for (ssize_t count; (count = io::read_some(file, block, sizeof block)) > 0;)
-        if (!take_bytes(lines, block, static_cast<std::size_t>(count))) break;
-    ::close(file);
+std::intptr_t named_socket(const DropFileLines& lines) {
+    if (lines.layout->comm_type_line == 0) return -1;
     // Comm type 2 is telnet; a handle of 0 says the caller is on standard input and output.
     constexpr int telnet_line = 2;
     constexpr std::intptr_t no_handle = 0;
     const CallerLine line = compose_caller_line(lines);
     if (line.comm_type == telnet_line && line.handle > no_handle && console::is_socket(line.handle))
-        console::attach_socket(line.handle, telnet);
+        return line.handle;
+    return -1;
+}
+
+bool read_lines(int file, DropFileLines& lines) {
+    char block[512];
+    for (;;) {
+        const ssize_t count = io::read_some(file, block, sizeof block);
+        if (count < 0) return false;
+        if (count == 0 || !take_bytes(lines, block, static_cast<std::size_t>(count))) return true;
+    }
 }
 
 bool read_name(int file, const DropFileLayout& layout, char* name) {
     DropFileLines lines{};
     lines.layout = &layout;
-    char block[512];
-    for (;;) {
-        const ssize_t count = io::read_some(file, block, sizeof block);
-        if (count < 0) return false;
-        if (count == 0 || !take_bytes(lines, block, static_cast<std::size_t>(count))) break;
-    }
+    if (!read_lines(file, lines)) return false;
     compose_name(lines, name);
     return true;
 }

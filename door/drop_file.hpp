@@ -61,12 +61,14 @@ struct CallerLine {
 };
 CallerLine compose_caller_line(const DropFileLines& lines);
 
-// Makes the caller's line the socket that the caller file at path names, with telnet as the
-// sysop says: a DOOR32.SYS with comm type 2 and a handle that is an open socket other than
-// standard input (0). Anything else leaves the line as it was: handle 0 or one that is no
-// socket, comm type 0, every other drop file, and a file that cannot be read, which the name's
-// reading then reports.
-void attach_named_socket(const char* path, console::SocketTelnet telnet);
+// The socket a DOOR32.SYS names as the caller's line: comm type 2 and a handle that is an open
+// socket other than standard input (0); -1 for anything else (handle 0 or one that is no
+// socket, comm type 0, every other drop file).
+std::intptr_t named_socket(const DropFileLines& lines);
+
+// Reads the open file into lines, which hold their layout. False, with errno, when a read
+// failed.
+bool read_lines(int file, DropFileLines& lines);
 
 // Reads the open file with the layout into name (longest_name + 1 bytes). False, with errno,
 // when a read failed.

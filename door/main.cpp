@@ -9,7 +9,6 @@
 
 #include "common/output.hpp"
 #include "door/displays.hpp"
-#include "door/drop_file.hpp"
 #include "door/logon.hpp"
 #include "door/options.hpp"
 #include "door/quote.hpp"
@@ -38,10 +37,12 @@ int main(int argc, char** argv) {
 
     Logon logon;  // all zero, as a logon starts
     logon.door_options = parse_door_options(argc, argv);
-    drop_file::attach_named_socket(logon.door_options.caller_file, logon.door_options.socket_telnet);
+    // Read before anything is shown: a DOOR32.SYS may name the socket that is the caller's line.
+    const CallerFile caller_file = read_caller_file(logon.door_options.caller_file);
+    attach_caller_line(caller_file, logon.door_options.socket_telnet);
     output::set_utf8(logon.door_options.utf8);
     logon.settings = load_config();
-    read_caller_file(logon.door_options.caller_file, logon.caller_name);
+    take_caller_name(caller_file, logon.caller_name);
     logon.cues = derive_cues(logon.caller_name);
     capitalize_name(logon.caller_name);
     output::print("\n");

@@ -25,17 +25,35 @@ DisplayOptions load_config() {
     return settings;
 }
 
-void read_caller_file(const char* path, char (&caller_name)[caller_name_size]) {
+CallerFile read_caller_file(const char* path) {
+    CallerFile caller_file{path, {}, 0, 0};
+    caller_file.lines.layout = &drop_file::layout_for(path);
     const int file = files::open_regular(path);
     if (file < 0) {
-        const char* reason = files::failure_reason(file, errno);
-        failure_log::fail({"\n\aError - Can't read ", path, "\n"}, reason);
+        caller_file.failure = file;
+        caller_file.saved_errno = errno;
+        return caller_file;
     }
-    if (!drop_file::read_name(file, drop_file::layout_for(path), caller_name)) {
-        const char* reason = files::failure_reason(-1, errno);
-        failure_log::fail({"\n\aError - Can't read ", path, "\n"}, reason);
+    if (!drop_file::read_lines(file, caller_file.lines)) {
+        caller_file.failure = -1;
+        caller_file.saved_errno = errno;
     }
     ::close(file);
+    return caller_file;
+}
+
+void attach_caller_line(const CallerFile& caller_file, console::SocketTelnet telnet) {
+    if (caller_file.failure != 0) return;
+    const std::intptr_t socket = drop_file::named_socket(caller_file.lines);
+    if (socket >= 0) console::attach_socket(socket, telnet);
+}
+
+void take_caller_name(const CallerFile& caller_file, char (&caller_name)[caller_name_size]) {
+    if (caller_file.failure != 0) {
+        const char* reason = files::failure_reason(caller_file.failure, caller_file.saved_errno);
+        failure_log::fail({"\n\aError - Can't read ", caller_file.path, "\n"}, reason);
+    }
+    drop_file::compose_name(caller_file.lines, caller_name);
 }
 
 DisplayCues derive_cues(const char* caller_name) {

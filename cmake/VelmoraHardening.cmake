@@ -30,6 +30,9 @@ if(VELMORA_HARDEN)
   if(NOT WIN32)
     list(APPEND flags -fstack-clash-protection)
   endif()
+  # A compiler that only warns about a flag for another machine (clang and ARM's branch
+  # protection on x86) does not have it.
+  set(CMAKE_REQUIRED_FLAGS -Werror)
   foreach(flag ${flags})
     string(MAKE_C_IDENTIFIER "velmora_${language}_has${flag}" known)
     check_compiler_flag(${language} ${flag} ${known})
@@ -37,6 +40,7 @@ if(VELMORA_HARDEN)
       add_compile_options(${flag})
     endif()
   endforeach()
+  unset(CMAKE_REQUIRED_FLAGS)
   # _FORTIFY_SOURCE works only when optimizing (glibc warns otherwise, and the test command's
   # warnings are errors), and a builder's own CPPFLAGS may set it already.
   if(NOT "${CMAKE_${language}_FLAGS} $ENV{CPPFLAGS}" MATCHES "_FORTIFY_SOURCE")

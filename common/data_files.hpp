@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/output.hpp"
 #include "text/decimal.hpp"
 
 namespace data_files {

@@ -32,8 +32,8 @@ constexpr int end_row(int n) { return n + quote_row + 7; }
 // The row the cursor stands on when the display of a quote with n line feeds ends. A line feed
 // sent on the last row scrolls the screen, so the layout holds only while this row exists.
 constexpr int last_row(int n, bool time_date, bool pause_after) {
-    int row = std::max(caller_box_row(n), caller_box_row(n) + 2);  // the caller box's bottom
-    if (time_date) row = std::max(row, panel_bottom_row(n) + 1);   // after the panel's line feed
+    int row = caller_box_row(n) + 2;  // the caller box's bottom border
+    if (time_date) row = std::max(row, panel_bottom_row(n) + 1);  // after the panel's line feed
     int cursor = end_row(n);
     if (pause_after) ++cursor;  // the key prompt's row, after its line feed
     ++cursor;                   // the display's last line feed

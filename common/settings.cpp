@@ -70,7 +70,3 @@ SettingsText::SettingsText(const DisplayOptions& settings) {
         for (char digit : std::string_view(number)) text_[size_++] = digit;
     }
 }
-
-bool write_options(int file, const DisplayOptions& settings) {
-    return io::write_all(file, SettingsText(settings).view());
-}

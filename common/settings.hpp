@@ -43,6 +43,3 @@ private:
     char text_[7 * 7];
     std::size_t size_ = 0;
 };
-
-// Writes the contents to the open, empty file. Returns false when any byte could not be written.
-bool write_options(int file, const DisplayOptions& settings);

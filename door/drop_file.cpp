@@ -138,12 +138,4 @@ bool read_lines(int file, DropFileLines& lines) {
     }
 }
 
-bool read_name(int file, const DropFileLayout& layout, char* name) {
-    DropFileLines lines{};
-    lines.layout = &layout;
-    if (!read_lines(file, lines)) return false;
-    compose_name(lines, name);
-    return true;
-}
-
 }  // namespace door::drop_file

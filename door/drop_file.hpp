@@ -70,8 +70,4 @@ std::intptr_t named_socket(const DropFileLines& lines);
 // failed.
 bool read_lines(int file, DropFileLines& lines);
 
-// Reads the open file with the layout into name (longest_name + 1 bytes). False, with errno,
-// when a read failed.
-bool read_name(int file, const DropFileLayout& layout, char* name);
-
 }  // namespace door::drop_file

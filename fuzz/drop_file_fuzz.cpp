@@ -93,9 +93,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = reference_name(file, expected_layout);
 
     // Through a descriptor, as the door reads it.
+    door::drop_file::DropFileLines read{};
+    read.layout = &layout;
+    fuzz::check(door::drop_file::read_lines(fuzz::memory_file(file), read), "the read failed");
     char name[door::drop_file::longest_name + 1];
     std::memset(name, 0x7F, sizeof name);
-    fuzz::check(door::drop_file::read_name(fuzz::memory_file(file), layout, name), "the read failed");
+    door::drop_file::compose_name(read, name);
     fuzz::check_equal(as_text(name), expected, "the name read from a descriptor");
 
     // In small pieces, so that lines cross every kind of boundary between reads.

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     show_status("Deleting old VELMORA.INI ...");
     // The replace puts the new file over the old in one step; a signal meanwhile leaves the
     // old file or the new, and no temporary one.
-    if (!save_options(settings)) fail_save(errno);
+    if (!write_options(settings)) fail_save(errno);
     show_status("New Velmora values saved. Thank you for using another fine Tarvik product.");
     terminal::reset_attributes();
     // Below the status line, so the last status text stays readable.

@@ -50,6 +50,6 @@ const char* load_setup_options(DisplayOptions& settings) {
     return nullptr;
 }
 
-bool save_options(const DisplayOptions& settings) {
+bool write_options(const DisplayOptions& settings) {
     return files::replace_file(settings_file_name, SettingsText(settings).view());
 }

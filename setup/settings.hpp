@@ -13,4 +13,4 @@ const char* load_setup_options(DisplayOptions& settings);
 
 // Replaces VELMORA.INI with settings in one step, creating it when there is none. False, with
 // errno, when it could not: the old file is then as it was.
-bool save_options(const DisplayOptions& settings);
+bool write_options(const DisplayOptions& settings);

@@ -133,22 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     support::case_name);
 
-TEST(WriteOptions, SevenValuesSingleBlanksNoLineEnd) {
+TEST(SettingsText, SevenValuesSingleBlanksNoLineEnd) {
     EXPECT_EQ(SettingsText({1, 1, 0, 1, 0, 1, 3}).view(), "1 1 0 1 0 1 3");
     EXPECT_EQ(SettingsText({5, -1, 0, 0, 0, 1, -32768}).view(), "5 -1 0 0 0 1 -32768");
-
-    support::DoorDirectory folder;
-    const int file = ::open(folder.file("VELMORA.INI").c_str(), O_WRONLY | O_CREAT, 0600);
-    EXPECT_TRUE(write_options(file, {0, 0, 1, 0, 0, 0, -2}));
-    ::close(file);
-    EXPECT_EQ(folder.read("VELMORA.INI"), "0 0 1 0 0 0 -2");
-}
-
-TEST(WriteOptions, AFailedWriteIsReported) {
-    const int full_disk = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(full_disk, 0);
-    EXPECT_FALSE(write_options(full_disk, {1, 1, 1, 1, 1, 1, 1}));
-    ::close(full_disk);
+    EXPECT_EQ(SettingsText({0, 0, 1, 0, 0, 0, -2}).view(), "0 0 1 0 0 0 -2");
 }
 
 // The temporary names a save gives VELMORA.INI: each names its maker, and check finds them all.

@@ -50,18 +50,11 @@ Parser::Parser(const Program& program, int argc, char** argv, std::span<const Op
 // The option a word names: written whole, or shortened as long as it names one option only, as
 // getopt_long reads it (and the shell programs' getopt).
 const Option* Parser::find_word(std::string_view word, std::string_view written) const {
-    // Byte by byte: a compare call would be one C library function more to bind at every start.
-    const auto starts_with = [](std::string_view whole, std::string_view start) {
-        if (start.size() > whole.size()) return false;
-        for (std::size_t at = 0; at < start.size(); ++at)
-            if (whole[at] != start[at]) return false;
-        return true;
-    };
     const Option* shortened = nullptr;
     int count = 0;
     for (std::span<const Option> table : {options_, std::span<const Option>(standard_options)})
         for (const Option& option : table) {
-            if (option.word.empty() || !starts_with(option.word, word)) continue;
+            if (option.word.empty() || !option.word.starts_with(word)) continue;
             if (option.word.size() == word.size()) return &option;
             shortened = &option;
             ++count;

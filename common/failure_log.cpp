@@ -61,8 +61,8 @@ private:
     bool pending_blank_ = false;
 };
 
-// The local clock's distance from UTC as "+hhmm" or "-hhmm", as strftime's %z writes it where
-// the C library has it (not every one does).
+// The local clock's distance from UTC as "+hhmm" or "-hhmm". Not strftime's %z: the Windows C
+// runtime writes the time zone's name there.
 void put_utc_offset(char (&into)[5 + 1], long offset_seconds) {
     const long minutes = (offset_seconds < 0 ? -offset_seconds : offset_seconds) / 60;
     into[0] = offset_seconds < 0 ? '-' : '+';
@@ -73,39 +73,21 @@ void put_utc_offset(char (&into)[5 + 1], long offset_seconds) {
     into[5] = '\0';
 }
 
-// The local date and time as "2026-12-24T03:51:00", as strftime's "%Y-%m-%dT%H:%M:%S" writes
-// it, for years 1000 to 9999.
-struct Stamp {
-    char text[19 + 1];
-    explicit Stamp(const std::tm& fields) {
-        const int parts[] = {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday,
-                             fields.tm_hour,        fields.tm_min,     fields.tm_sec};
-        constexpr char after[] = "--T::";
-        char* at = text;
-        for (int part = 0; part < 6; ++part) {
-            const int digits = part == 0 ? 4 : 2;
-            for (int digit = digits - 1, value = parts[part]; digit >= 0; --digit, value /= 10)
-                at[digit] = static_cast<char>('0' + value % 10);
-            at += digits;
-            if (part < 5) *at++ = after[part];
-        }
-        *at = '\0';
-    }
-};
-
 // "2026-12-24T03:51:00+0000 velmora[42]: " before the entry, and a line end after it.
 void append_to_log_file(std::string_view entry) {
     const wall_clock::Local local = wall_clock::local(wall_clock::now());
-    const Stamp stamp(local.fields);
+    char stamp[sizeof "2026-12-24T03:51:00"];
+    const std::size_t stamp_size =
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local.fields);
     char offset[5 + 1];
     put_utc_offset(offset, local.utc_offset_seconds);
-    char line[sizeof stamp.text + 64 + 2048 + 1];
+    char line[sizeof stamp + 64 + 2048 + 1];
     std::size_t size = 0;
     const auto put = [&](std::string_view text) {
         for (char byte : text)
             if (size < sizeof line) line[size++] = byte;
     };
-    put(stamp.text);
+    put({stamp, stamp_size});
     put(offset);
     put(" ");
     put(program_ident);

@@ -66,21 +66,21 @@ void same(Outcome a, Outcome b) {
 // ---------------------------------------------------------------------------------------------
 // The scanner
 
-void on_line(void* context, const LineFinding& finding) {
-    static_cast<Outcome*>(context)->lines.emplace_back(
+void on_line(Outcome& outcome, const LineFinding& finding) {
+    outcome.lines.emplace_back(
         static_cast<int>(finding.fault), finding.line, finding.value,
         std::vector<unsigned char>(finding.bytes, finding.bytes + finding.byte_count));
 }
 
-void on_quote(void* context, const QuoteRecord& quote) {
-    static_cast<Outcome*>(context)->quotes.push_back(quote);
-}
+void on_quote(Outcome& outcome, const QuoteRecord& quote) { outcome.quotes.push_back(quote); }
 
 Outcome scan(const std::vector<unsigned char>& data, quotes::ScanSettings settings,
              const std::vector<std::size_t>& cuts) {
     Outcome outcome;
     settings.every_quote = true;
-    quotes::DataScanner scanner(settings, {&outcome, on_line, on_quote});
+    const auto line = [&outcome](const LineFinding& finding) { on_line(outcome, finding); };
+    const auto quote = [&outcome](const QuoteRecord& record) { on_quote(outcome, record); };
+    quotes::DataScanner scanner(settings, {line, quote});
     std::size_t at = 0;
     for (std::size_t cut : cuts) {
         scanner.feed(data.data() + at, cut - at);
@@ -283,17 +283,12 @@ Outcome model(const std::vector<unsigned char>& file, std::size_t window, int ma
 // ---------------------------------------------------------------------------------------------
 // The importer
 
-void append(void* context, const char* bytes, std::size_t size) {
-    auto& out = *static_cast<std::vector<unsigned char>*>(context);
-    out.insert(out.end(), bytes, bytes + size);
-}
-
-void no_line_fault(void*, const LineFinding& finding) {
+const auto no_line_fault = [](const LineFinding& finding) {
     // A CP437 file may hold what reads as UTF-8 by chance.
     check(finding.fault == LineFault::utf8);
-}
+};
 
-void no_quote_fault(void*, const QuoteRecord&) { check(false); }
+const auto no_quote_fault = [](const QuoteRecord&) { check(false); };
 
 // from: the charset the bytes are read in; null for UTF-8.
 void import_passes_check(const std::uint8_t* data, std::size_t size, bool rot13,
@@ -301,7 +296,12 @@ void import_passes_check(const std::uint8_t* data, std::size_t size, bool rot13,
     std::vector<unsigned char> out;
     quotes::ImportCounts counts;
     {
-        quotes::Importer importer(rot13, {&out, append, nullptr}, from, max_lines);
+        const auto append = [&out](const char* bytes, std::size_t size) {
+            out.insert(out.end(), bytes, bytes + size);
+        };
+        quotes::ImportEvents events;
+        events.write = append;
+        quotes::Importer importer(rot13, events, from, max_lines);
         if (!importer.ready()) return;
         const std::size_t half = size / 2;
         importer.feed(data, half);
@@ -315,7 +315,7 @@ void import_passes_check(const std::uint8_t* data, std::size_t size, bool rot13,
     }
     quotes::ScanSettings settings;
     settings.max_line_feeds = max_lines + 1;
-    quotes::DataScanner scanner(settings, {nullptr, no_line_fault, no_quote_fault});
+    quotes::DataScanner scanner(settings, {no_line_fault, no_quote_fault});
     scanner.feed(out.data(), out.size());
     const quotes::ScanTotals totals = scanner.finish();
     check(totals.marks == counts.kept && totals.failing == 0);

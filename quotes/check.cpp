@@ -141,8 +141,7 @@ struct FileReport {
     }
 };
 
-void report_line(void* context, const LineFinding& finding) {
-    const FileReport& file = *static_cast<FileReport*>(context);
+void report_line(const FileReport& file, const LineFinding& finding) {
     Run& run = *file.run;
     Writer& out = run.out;
     switch (finding.fault) {
@@ -187,8 +186,7 @@ void report_line(void* context, const LineFinding& finding) {
     }
 }
 
-void report_quote(void* context, const QuoteRecord& quote) {
-    const FileReport& file = *static_cast<FileReport*>(context);
+void report_quote(const FileReport& file, const QuoteRecord& quote) {
     Run& run = *file.run;
     Writer& out = run.out;
     if (quote.length == 0) {
@@ -340,7 +338,9 @@ void check_data_file(Run& run, int number, int count) {
     report.fancy_limit = run.max_lines == 0 || run.settings.fancy;
     ScanSettings settings;
     settings.max_line_feeds = report.line_feed_limit;
-    DataScanner scanner(settings, {&report, report_line, report_quote});
+    const auto on_line = [&report](const LineFinding& finding) { report_line(report, finding); };
+    const auto on_quote = [&report](const QuoteRecord& quote) { report_quote(report, quote); };
+    DataScanner scanner(settings, {on_line, on_quote});
     for (;;) {
         const ssize_t size = io::read_some(file, block, sizeof block);
         if (size < 0) {

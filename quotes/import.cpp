@@ -251,7 +251,7 @@ void Importer::convert(const unsigned char* bytes, int size) {
     const char32_t character = text::decode_one_utf8(bytes, static_cast<std::size_t>(size));
     if (character == text::not_a_character) {
         if (!warned_undecodable_ && events_.undecodable)
-            events_.undecodable(events_.context, input_line_);
+            events_.undecodable(input_line_);
         warned_undecodable_ = true;
         ++undecodable_;
         // Most likely a letter of another charset.
@@ -369,7 +369,7 @@ void Importer::end_entry() {
         DroppedEntry dropped{entry_line_, DropReason::mark, 0, 0};
         if (drops(dropped)) {
             ++counts_.dropped[static_cast<int>(dropped.reason)];
-            if (events_.dropped) events_.dropped(events_.context, dropped);
+            if (events_.dropped) events_.dropped(dropped);
         } else {
             keep();
         }
@@ -419,8 +419,7 @@ void Importer::keep() {
         const Lost& first = first_lost_[kind];
         if (first.line == 0 || warned_lost_[kind]) continue;
         warned_lost_[kind] = true;
-        if (events_.no_glyph)
-            events_.no_glyph(events_.context, first.line, first.character, first.control_byte);
+        if (events_.no_glyph) events_.no_glyph(first.line, first.character, first.control_byte);
     }
     if (++counts_.kept == 1) {
         held_[0] = data_files::quote_mark;
@@ -436,7 +435,7 @@ void Importer::keep() {
 }
 
 void Importer::write(const char* bytes, std::size_t size) {
-    if (events_.write) events_.write(events_.context, bytes, size);
+    if (events_.write) events_.write(bytes, size);
 }
 
 ImportCounts Importer::finish() { return counts_; }

@@ -16,6 +16,7 @@
 #include "common/data_files.hpp"
 #include "common/screen_layout.hpp"
 #include "platform/charset.hpp"
+#include "quotes/callback.hpp"
 
 namespace quotes {
 
@@ -33,18 +34,17 @@ struct DroppedEntry {
     std::int64_t letters = 0;
 };
 
+// Where the importer reports; any of them may be empty.
 struct ImportEvents {
-    void* context = nullptr;
-    // The next bytes of the data file.
-    void (*write)(void* context, const char* bytes, std::size_t size) = nullptr;
-    void (*dropped)(void* context, const DroppedEntry& entry) = nullptr;
-    // The first byte of the current input file that is not of the input's charset, on `line`.
-    void (*undecodable)(void* context, std::int64_t line) = nullptr;
-    // The first character of a kept entry in the current input file that became '?', on
-    // `line`, for each kind: CP437 has no glyph for it (control_byte 0), or has it only at the
-    // control byte control_byte.
-    void (*no_glyph)(void* context, std::int64_t line, char32_t character,
-                     unsigned char control_byte) = nullptr;
+    // The next bytes of the data file: bytes, size.
+    Callback<const char*, std::size_t> write;
+    Callback<const DroppedEntry&> dropped;
+    // The line of the first byte of the current input file that is not of the input's charset.
+    Callback<std::int64_t> undecodable;
+    // The first character of a kept entry in the current input file that became '?', for each
+    // kind: line, character, control byte. CP437 has no glyph for it (control byte 0), or has it
+    // only at that control byte.
+    Callback<std::int64_t, char32_t, unsigned char> no_glyph;
 };
 
 struct ImportCounts {

@@ -19,10 +19,6 @@ constexpr std::string_view drop_words[drop_reasons] = {
     "with a # mark", "with control bytes", "too wide", "too tall", "mostly ?",
     "with a whole word as ?"};
 
-bool send_to_replacement(void* context, const char* bytes, std::size_t size) {
-    return files::write_replacement(*static_cast<files::Replacement*>(context), bytes, size);
-}
-
 // One run of import: where the data file and the messages go, and the input being read.
 struct ImportRun {
     ImportRun(const ImportRequest& asked, Writer& data_stream, Writer& message_stream)
@@ -41,12 +37,10 @@ struct ImportRun {
     // it only once it is whole.
     files::Replacement replacement;
     bool replacing = false;
-    Writer replacement_output{send_to_replacement, &replacement};
+    Writer replacement_output{replacement};
     Writer* output;
     const char* output_name = "standard output";
 };
-
-ImportRun& run_of(void* context) { return *static_cast<ImportRun*>(context); }
 
 // A failure that ends the run: the data file as it was, the message on the message stream and in
 // the log, exit status 1.
@@ -61,15 +55,13 @@ ImportRun& run_of(void* context) { return *static_cast<ImportRun*>(context); }
     failure_log::fail({"velmora-quotes: ", what, ": ", why, "\n"});
 }
 
-void write_data(void* context, const char* bytes, std::size_t size) {
-    ImportRun& run = run_of(context);
+void write_data(ImportRun& run, const char* bytes, std::size_t size) {
     // A data file that cannot be written ends the run at once, before the rest of the input.
     if (run.output->put(std::string_view(bytes, size)).failed())
         fail(run, run.output_name, std::strerror(run.output->error()));
 }
 
-void note_dropped(void* context, const DroppedEntry& entry) {
-    ImportRun& run = run_of(context);
+void note_dropped(ImportRun& run, const DroppedEntry& entry) {
     Writer& out = run.messages;
     out.put(run.input_name).put(':').number(entry.line).put(": note: entry dropped: ");
     switch (entry.reason) {
@@ -103,8 +95,7 @@ void note_dropped(void* context, const DroppedEntry& entry) {
     }
 }
 
-void warn_undecodable(void* context, std::int64_t line) {
-    ImportRun& run = run_of(context);
+void warn_undecodable(ImportRun& run, std::int64_t line) {
     Writer& out = run.messages;
     out.put(run.input_name).put(':').number(line).put(": warning: not ");
     out.put(run.input_charset).put("; the bytes that are not became ?, here and later in ");
@@ -116,9 +107,8 @@ void put_hex(Writer& out, std::uint32_t value, int digits) {
         out.put("0123456789ABCDEF"[(value >> (4 * digit)) & 0xF]);
 }
 
-void warn_no_glyph(void* context, std::int64_t line, char32_t character,
+void warn_no_glyph(ImportRun& run, std::int64_t line, char32_t character,
                    unsigned char control_byte) {
-    ImportRun& run = run_of(context);
     Writer& out = run.messages;
     out.put(run.input_name).put(':').number(line).put(": warning: U+");
     put_hex(out, character, character > 0xFFFF ? (character > 0xFFFFF ? 6 : 5) : 4);
@@ -245,9 +235,16 @@ int import_fortunes(const ImportRequest& request, Writer& data, Writer& messages
     ImportRun run(request, data, messages);
     // Transliteration follows the character type locale; this one is always there.
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    Importer importer(request.rot13,
-                      {&run, write_data, note_dropped, warn_undecodable, warn_no_glyph},
-                      request.from, request.max_lines);
+    const auto write = [&run](const char* bytes, std::size_t size) {
+        write_data(run, bytes, size);
+    };
+    const auto dropped = [&run](const DroppedEntry& entry) { note_dropped(run, entry); };
+    const auto undecodable = [&run](std::int64_t line) { warn_undecodable(run, line); };
+    const auto no_glyph = [&run](std::int64_t line, char32_t character, unsigned char control) {
+        warn_no_glyph(run, line, character, control);
+    };
+    Importer importer(request.rot13, {write, dropped, undecodable, no_glyph}, request.from,
+                      request.max_lines);
     if (!importer.ready()) fail(run, "UTF-8 to CP437", std::strerror(errno));
     check_inputs(run);
     start_output(run);

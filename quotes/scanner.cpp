@@ -155,7 +155,7 @@ void DataScanner::report_wide(std::int64_t line, std::int64_t columns_off,
                               std::int64_t columns_on) {
     const std::int64_t columns = std::max(columns_off, columns_on);
     if (columns <= settings_.max_columns || !events_.line_finding) return;
-    events_.line_finding(events_.context, {LineFault::wide, line, columns, {}, 0});
+    events_.line_finding({LineFault::wide, line, columns, {}, 0});
 }
 
 void DataScanner::report_once(LineFault fault, std::int64_t value, const unsigned char* bytes,
@@ -166,7 +166,7 @@ void DataScanner::report_once(LineFault fault, std::int64_t value, const unsigne
     if (!events_.line_finding) return;
     LineFinding finding{fault, line_, value, {}, byte_count};
     std::copy(bytes, bytes + byte_count, finding.bytes);
-    events_.line_finding(events_.context, finding);
+    events_.line_finding(finding);
 }
 
 // Well-formed UTF-8 sequences of two to four bytes.
@@ -259,7 +259,7 @@ void DataScanner::count(const QuoteRecord& record) {
     // An empty quote has no final line end either.
     const bool faulty = !record.ends_with_line_end ||
                         record.line_feeds > settings_.max_line_feeds || record.window_fails > 0;
-    if ((faulty || settings_.every_quote) && events_.quote) events_.quote(events_.context, record);
+    if ((faulty || settings_.every_quote) && events_.quote) events_.quote(record);
 }
 
 ScanTotals DataScanner::finish() {

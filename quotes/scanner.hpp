@@ -13,6 +13,7 @@
 
 #include "common/data_files.hpp"
 #include "common/screen_layout.hpp"
+#include "quotes/callback.hpp"
 
 namespace quotes {
 
@@ -48,13 +49,12 @@ struct QuoteRecord {
                                // fit one window
 };
 
-// Where the scanner reports; either function may be null.
+// Where the scanner reports; either may be empty.
 struct ScanEvents {
-    void* context = nullptr;
-    void (*line_finding)(void* context, const LineFinding& finding) = nullptr;
+    Callback<const LineFinding&> line_finding;
     // Quotes that are empty, have more line feeds than allowed, lack a final line end, or fail
     // with the quote before them; every quote when the settings ask for all.
-    void (*quote)(void* context, const QuoteRecord& quote) = nullptr;
+    Callback<const QuoteRecord&> quote;
 };
 
 struct ScanSettings {

@@ -26,8 +26,8 @@ Writer& Writer::number(std::int64_t value) { return put(text::Decimal(value)); }
 
 bool Writer::flush() {
     if (size_ > 0 && !failed_) {
-        const bool sent =
-            send_ ? send_(context_, buffer_, size_) : io::write_all(file_, buffer_, size_);
+        const bool sent = replacement_ ? files::write_replacement(*replacement_, buffer_, size_)
+                                       : io::write_all(file_, buffer_, size_);
         if (!sent) {
             failed_ = true;
             error_ = errno;

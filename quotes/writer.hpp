@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Plain bytes to a file descriptor or another sink, buffered, line ends as LF: data files and
-// findings are not terminal output.
+// Plain bytes to a file descriptor or to a file's replacement, buffered, line ends as LF: data
+// files and findings are not terminal output.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/files.hpp"
+
 namespace quotes {
 
 class Writer {
 public:
-    // Takes every byte or fails, with errno set.
-    using Send = bool (*)(void* context, const char* bytes, std::size_t size);
-
     explicit Writer(int file) : file_(file) {}
-    Writer(Send send, void* context) : send_(send), context_(context) {}
+    // Into the new contents of a file being replaced, which must outlive the writer.
+    explicit Writer(files::Replacement& replacement) : replacement_(&replacement) {}
     ~Writer() { flush(); }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -34,8 +34,7 @@ public:
 
 private:
     int file_ = -1;
-    Send send_ = nullptr;
-    void* context_ = nullptr;
+    files::Replacement* replacement_ = nullptr;
     char buffer_[16384];
     std::size_t size_ = 0;
     bool failed_ = false;

@@ -320,11 +320,9 @@ TEST(ImportCharset, Utf16InBlocksOfOneByteAsWhole) {
     }
     const auto import = [&](std::size_t block) {
         std::string out;
+        const auto append = [&out](const char* data, std::size_t size) { out.append(data, size); };
         quotes::ImportEvents events;
-        events.context = &out;
-        events.write = [](void* context, const char* data, std::size_t size) {
-            static_cast<std::string*>(context)->append(data, size);
-        };
+        events.write = append;
         quotes::Importer importer(false, events, "UTF-16");
         EXPECT_TRUE(importer.ready());
         for (std::size_t at = 0; at < bytes.size(); at += block)

@@ -32,23 +32,23 @@ struct Scan {
     quotes::ScanTotals totals;
 };
 
-void keep_line(void* context, const quotes::LineFinding& finding) {
-    static_cast<Scan*>(context)->lines.emplace_back(
+void keep_line(Scan& scan, const quotes::LineFinding& finding) {
+    scan.lines.emplace_back(
         static_cast<int>(finding.fault), finding.line, finding.value,
         std::string(reinterpret_cast<const char*>(finding.bytes),
                     static_cast<std::size_t>(finding.byte_count)));
 }
 
-void keep_quote(void* context, const quotes::QuoteRecord& quote) {
-    static_cast<Scan*>(context)->quotes.push_back(quote);
-}
+void keep_quote(Scan& scan, const quotes::QuoteRecord& quote) { scan.quotes.push_back(quote); }
 
 Scan scan(const std::string& bytes, std::size_t block, int max_columns = 79) {
     Scan result;
     quotes::ScanSettings settings;
     settings.every_quote = true;
     settings.max_columns = max_columns;
-    quotes::DataScanner scanner(settings, {&result, keep_line, keep_quote});
+    const auto line = [&result](const quotes::LineFinding& finding) { keep_line(result, finding); };
+    const auto quote = [&result](const quotes::QuoteRecord& record) { keep_quote(result, record); };
+    quotes::DataScanner scanner(settings, {line, quote});
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t at = 0; at < bytes.size(); at += block)
         scanner.feed(data + at, std::min(block, bytes.size() - at));

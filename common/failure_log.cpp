@@ -12,6 +12,10 @@
 #include "platform/io.hpp"
 #include "platform/system_log.hpp"
 
+// A door has no console of its own and its caller cannot fix anything, so the sysop learns of a
+// failure from the system log or, on a host without a syslog daemon, from --log's file. Boards
+// often wire standard error to the caller's line, so the door and setup never write there.
+
 namespace failure_log {
 namespace {
 

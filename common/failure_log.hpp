@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A door has no console of its own and its caller cannot fix anything: every failure also goes
-// to the system log (syslog(3), facility LOG_USER, priority LOG_ERR), where the sysop finds it
-// with journalctl -t velmora, and, for hosts without a syslog daemon, to a log file of the
-// sysop's choice. Nothing is logged on success, and nothing goes to standard error from the door
-// or setup, which boards often wire to the caller's line.
+// Failures: each is shown where the program shows its output and also goes to the system log
+// (syslog(3), facility LOG_USER, priority LOG_ERR; journalctl -t velmora) and to a log file of
+// the sysop's choice. Nothing is logged on success, and the door and setup write nothing to
+// standard error.
 
 #include <initializer_list>
 #include <string_view>

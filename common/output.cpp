@@ -7,6 +7,10 @@
 #include "common/cp437.hpp"
 #include "platform/console.hpp"
 
+// Each print is sent when it is made, because boards hand doors pipes, sockets and
+// pseudo-terminals whose far end is a caller waiting for the bytes. A line that is gone leaves
+// nobody to show anything to, so a failed write there ends the program.
+
 namespace output {
 namespace {
 

@@ -2,13 +2,12 @@
 #pragma once
 // The one way bytes reach the terminal: the caller's line that the console attached (standard
 // output unless told otherwise). It is a text stream: every LF leaves as CR LF. Each print
-// reaches the far end when it is made (boards hand doors pipes, sockets and pseudo-terminals),
-// except when the line's output is a regular file: then it is block-buffered and flushed at
-// exit.
+// reaches the far end when it is made, except when the line's output is a regular file: then it
+// is block-buffered and flushed at exit.
 //
 // When a write fails because the line is gone (the caller's pipe or socket closed, a hung-up
-// pseudo-terminal), nobody is left to show anything to: the program ends at once with exit
-// status 1, through exit, so the terminal mode is put back.
+// pseudo-terminal), the program ends at once with exit status 1, through exit, so the terminal
+// mode is put back.
 
 #include <cstddef>
 #include <initializer_list>

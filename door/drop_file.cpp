@@ -19,7 +19,8 @@ constexpr bool is_control(char byte) {
     return code < 0x20 || code == 0x7F;
 }
 
-// One row per format; adding a format is one more row. The last row takes every other name.
+// Boards write several formats that differ only in which lines hold the name: one row per
+// format, and adding a format is one more row. The last row takes every other name.
 constexpr DropFileLayout layouts[] = {
     // 11 lines: 1 the comm type, 2 the line's handle, 6 the real name, 7 the user's handle
     {"DOOR32.SYS", 7, 6, 0, 1, 2},

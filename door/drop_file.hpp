@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Drop files: the caller's name from the file the board wrote for this logon. Boards write
-// several formats that differ only in which lines hold the name, so one reader follows a table
-// of layouts chosen by the file's base name.
+// Drop files: the caller's name, and a DOOR32.SYS's line, from the file the board wrote for this
+// logon, by one reader that follows a table of layouts chosen by the file's base name.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +43,8 @@ struct DropFileLines {
 };
 
 // Takes the next bytes of the file as DOS text: CR dropped, Ctrl-Z ends the file, LF ends a
-// line. Every other control byte (0x00-0x1F) and DEL is dropped too, so that nothing in a name
-// can steer the caller's terminal; dropped bytes do not count toward longest_name. False once
-// nothing more is needed.
+// line. Every other control byte (0x00-0x1F) and DEL is dropped too, and does not count toward
+// longest_name. False once nothing more is needed.
 bool take_bytes(DropFileLines& lines, const char* bytes, std::size_t count);
 
 // The name from what was kept, NUL-terminated in name (longest_name + 1 bytes). A file that

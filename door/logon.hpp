@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // One logon: everything the displays read, built once by main and handed down by const
-// reference, so that a reader sees at once what a run owns.
+// reference.
 
 #include <cstddef>
 #include <cstdint>

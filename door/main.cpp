@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     // A door must not outlive its caller's line, whatever the board was started under.
     console::take_over_signals({}, console::InheritedIgnore::hang_up_anyway);
 
+    // One value that the displays only read: what a run owns is all in it.
     door::Logon logon;  // all zero, as a logon starts
     logon.arguments = door::parse_arguments(argc, argv);
     // Read before anything is shown: a DOOR32.SYS may name the socket that is the caller's line.

@@ -10,9 +10,10 @@
 
 namespace {
 
-// What a door directory starts with when setup makes VELMORA.INI from nothing: the six flags of
-// the demo's VELMORA.INI (fancy, with the pause after the quote, time and date, clearing, and
-// colour shifting, but no pause before it). file_count comes from the directory.
+// What a door directory starts with when setup makes VELMORA.INI from nothing, so that a sysop
+// with an empty directory can make the file by quitting: the six flags of the demo's
+// VELMORA.INI (fancy, with the pause after the quote, time and date, clearing, and colour
+// shifting, but no pause before it). file_count comes from the directory.
 constexpr DisplayOptions shipped_settings{1, 1, 1, 1, 0, 1, 0};
 
 // Whether data file `number` is there for the door: a regular file it can open.

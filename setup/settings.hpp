@@ -6,9 +6,8 @@
 #include "common/settings.hpp"
 
 // Fills settings from VELMORA.INI. Without one, starts from the shipped settings, counting the
-// data files VELMORA.0, VELMORA.1, ... present in a row (1 when there are none), so that a sysop
-// with an empty directory can make the file by quitting. Null when settings are filled; otherwise
-// why the file that is there cannot be read.
+// data files VELMORA.0, VELMORA.1, ... present in a row (1 when there are none). Null when
+// settings are filled; otherwise why the file that is there cannot be read.
 const char* load_setup_options(DisplayOptions& settings);
 
 // Replaces VELMORA.INI with settings in one step, creating it when there is none. False, with

@@ -12,7 +12,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=package.sh
-. "$root/scripts/command_line.bash"
 
 help_text="Usage: bash scripts/package.sh [OPTION]...
 Builds the Debian package velmora_VERSION_ARCH.deb from a clean copy of this
@@ -23,13 +22,13 @@ tree with dpkg-buildpackage, and prints its path.
   --output=DIR     where the package goes (default: release/)
   -h, --help       show this help and exit
 "
+. "$root/scripts/script_line.bash"
 arch=$(dpkg --print-architecture)
 output=$root/release
-read_command_line h help,arch:,output: "$@"
+script_options arch:,output: "$@"
 set -- "${command_line[@]}"
 while [ "$1" != -- ]; do
     case $1 in
-        -h | --help) printf '%s' "$help_text"; exit 0 ;;
         --arch) arch=$2; shift ;;
         --output) output=$2; shift ;;
     esac

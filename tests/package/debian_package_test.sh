@@ -56,7 +56,7 @@ programs=$(elf_programs "$tree"/usr/games/* "$tree"/usr/bin/* "$tree"/usr/sbin/*
 [ "$(wc -w <<<"$programs")" -eq 3 ] || fail "expected 3 programs, found: $programs"
 # Control-flow protection needs a C library built for it, which Debian 12's is not.
 for program in $programs; do
-    hardening-check --nocfprotection "$program" >"$work/hardening" ||
+    hardening-check --nocfprotection "$program" >"$work/hardening" 2>&1 ||
         { fail "hardening-check ${program#"$tree"}:"; cat "$work/hardening" >&2; }
 done
 stray=$(find "$tree/usr" -mindepth 1 -maxdepth 1 ! -name bin ! -name sbin ! -name games ! -name share)
@@ -112,7 +112,7 @@ cp "$door/VELMORA.INI" "$work/settings"
 "$tree/usr/sbin/velmora-install" "$door" >"$work/report" 2>&1 || fail "velmora-install again: status $?"
 cmp -s "$work/settings" "$door/VELMORA.INI" || fail "velmora-install changed the sysop's VELMORA.INI"
 grep -q '^Added' "$work/report" && { fail "velmora-install added to a complete door directory:"; cat "$work/report" >&2; }
-$native || finish "$what"
+$native || { finish "$what"; exit 0; }
 
 # --- The telnet node's login program, its door directory named under the tree's etc/velmora --
 printf '0 0 0 0 0 0 2' >"$door/VELMORA.INI"  # the plain style, which names the caller so

@@ -14,8 +14,7 @@ demo/; with a UTF-8 locale the door sends UTF-8.
   -h, --help       show this help and exit
 "
 . "$root/scripts/script_line.bash"
-script_options "" "$@"
-[ "${command_line[*]}" = -- ] || usage_error "unexpected argument '${command_line[1]}'"
+script_operands 0 "$@"
 . "$root/scripts/packages.sh"
 
 install_missing cmake g++ make

@@ -15,10 +15,8 @@ crash, a sanitizer report, a hang or a result that differs from its reference.
   -h, --help       show this help and exit
 "
 . "$root/scripts/script_line.bash"
-script_options "" "$@"
-set -- "${command_line[@]}"
-shift
-[ $# -le 1 ] || usage_error "unexpected argument '$2'"
+script_operands 1 "$@"
+set -- "${operands[@]}"
 seconds=${1:-60}
 # libFuzzer takes 0 seconds as no limit at all.
 case $seconds in

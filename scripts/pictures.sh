@@ -19,10 +19,8 @@ programs under a frozen clock, as PNG and GIF pictures in OUTPUT-DIRECTORY
   -h, --help       show this help and exit
 "
 . "$root/scripts/script_line.bash"
-script_options "" "$@"
-set -- "${command_line[@]}"
-shift
-[ $# -le 1 ] || usage_error "unexpected argument '$2'"
+script_operands 1 "$@"
+set -- "${operands[@]}"
 . "$root/scripts/packages.sh"
 
 out=${1:-$root/docs}

@@ -23,3 +23,13 @@ script_options() {
     done
     return 0
 }
+
+# script_operands MAX ARGUMENT...: for a script without options of its own: --help, and at most
+# MAX other words, left in the array `operands`.
+script_operands() {
+    local max=$1
+    shift
+    script_options "" "$@"
+    operands=("${command_line[@]:1}")
+    [ ${#operands[@]} -le "$max" ] || usage_error "unexpected argument '${operands[$max]}'"
+}

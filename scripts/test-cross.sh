@@ -19,10 +19,8 @@ target's architecture to dpkg and mounts binfmt_misc when missing.
   -h, --help       show this help and exit
 "
 . "$root/scripts/script_line.bash"
-script_options "" "$@"
-set -- "${command_line[@]}"
-shift
-[ $# -le 1 ] || usage_error "unexpected argument '$2'"
+script_operands 1 "$@"
+set -- "${operands[@]}"
 case ${1:-} in
     aarch64) debian=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
     armhf) debian=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;

@@ -23,8 +23,7 @@ qemu-user. It installs the Debian packages it needs. Exits 0 when all passed.
   -h, --help       show this help and exit
 "
 . "$root/scripts/script_line.bash"
-script_options "" "$@"
-[ "${command_line[*]}" = -- ] || usage_error "unexpected argument '${command_line[1]}'"
+script_operands 0 "$@"
 . "$root/scripts/packages.sh"
 
 install_missing debhelper lintian devscripts dpkg-dev systemd autopkgtest telnet inetutils-telnetd \

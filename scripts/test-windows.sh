@@ -19,11 +19,9 @@ comparing the door and setup with the Linux build's in LINUX-BUILD-DIRECTORY
   -h, --help       show this help and exit
 "
 . "$root/scripts/script_line.bash"
-script_options "" "$@"
-set -- "${command_line[@]}"
-shift
-[ $# -ge 1 ] || usage_error "no Linux build directory given"
-[ $# -eq 1 ] || usage_error "unexpected argument '$2'"
+script_operands 1 "$@"
+set -- "${operands[@]}"
+[ $# -eq 1 ] || usage_error "no Linux build directory given"
 [ -x "$1/door/velmora" ] || usage_error "'$1' holds no door/velmora: build it first"
 . "$root/scripts/packages.sh"
 linux_build=$(cd "$1" && pwd)

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# What the package and release archive tests share (sourced): failures counted and shown, a
+# What the package, release archive and script tests share (sourced): failures counted and shown, a
 # temporary directory removed at the end, and the door run as a board runs it.
 
 work=$(mktemp -d)

@@ -8,15 +8,9 @@
 set -uo pipefail
 source_scripts=$1
 built_scripts=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/../package/support.sh"
 
-scripts=("$source_scripts"/{demo,pictures,install,fuzz,test,test-windows,test-cross,release,package}.sh
+scripts=("$source_scripts"/{demo,pictures,install,fuzz,test,test-windows,test-cross,test-package,release,package}.sh
     "$built_scripts"/velmora-{install,node,telnet})
 for script in "${scripts[@]}"; do
     name=${script##*/}
@@ -35,8 +29,4 @@ for script in "${scripts[@]}"; do
     done
 done
 
-if [ $failures -ne 0 ]; then
-    echo "$failures failed" >&2
-    exit 1
-fi
-echo "${#scripts[@]} scripts: --help and unknown options as the programs answer them"
+finish "${#scripts[@]} scripts' --help and unknown options"

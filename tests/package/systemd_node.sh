@@ -31,13 +31,19 @@ chmod 755 "$work" "$work/bbs" "$work/bbs/doors" "$door"
 cp "$tree/usr/share/games/velmora/VELMORA.INI" "$door/"  # the key prompt keeps the door waiting
 printf -- '--user %s\n--idle 30\n%s\n' "$board_user" "$door" >"$tree/etc/velmora/velmora-telnet.options"
 
-port=$((20000 + RANDOM % 20000))
-env -u TMPDIR PATH=/usr/bin:/bin systemd-socket-activate --listen="127.0.0.1:$port" --accept --inetd \
-    $tree$exec_start >"$work/activate" 2>&1 &
-activate=$!
-for _ in $(seq 50); do
-    grep -q 'Listening on' "$work/activate" && break
-    sleep 0.1
+# A port picked at random; another one when something else has it.
+for _ in 1 2 3 4 5; do
+    port=$((20000 + RANDOM % 20000))
+    env -u TMPDIR PATH=/usr/bin:/bin systemd-socket-activate --listen="127.0.0.1:$port" --accept \
+        --inetd $tree$exec_start >"$work/activate" 2>&1 &
+    activate=$!
+    for _ in $(seq 50); do
+        grep -q 'Listening on' "$work/activate" && break 2
+        kill -0 "$activate" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$activate" 2>/dev/null
+    wait "$activate" 2>/dev/null
 done
 mkfifo "$work/keys"
 timeout 30 telnet 127.0.0.1 "$port" <"$work/keys" >"$work/caller" 2>&1 &

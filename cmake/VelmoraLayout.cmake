@@ -9,7 +9,9 @@
 #           samples under share/games/velmora for velmora-install to copy into a door
 #           directory, the manual pages and documents under share/.
 #
-# Each place is a variable of the form velmora_install_<what>, relative to the prefix.
+# Each place is a variable of the form velmora_install_<what>, relative to the prefix. What setup
+# is called there is velmora_setup_command, as its --version and --help name it, and
+# velmora_setup_run, the command the door's --help tells the sysop to run.
 include(GNUInstallDirs)
 
 set(VELMORA_LAYOUT door CACHE STRING "Install layout: door (one door directory) or system")
@@ -22,7 +24,8 @@ if(VELMORA_LAYOUT STREQUAL "door")
   set(velmora_install_samples "")  # copied by velmora-install, never over the sysop's files
   set(velmora_install_config .)
   set(velmora_install_docs "")     # the archive adds README, LICENSE and NEWS itself
-  set(velmora_setup_name setup${CMAKE_EXECUTABLE_SUFFIX})
+  set(velmora_setup_command setup)
+  set(velmora_setup_run ./setup)
 elseif(VELMORA_LAYOUT STREQUAL "system")
   set(VELMORA_INSTALL_GAMESDIR games CACHE PATH "Where the door goes (relative to the prefix)")
   set(VELMORA_INSTALL_SAMPLEDIR ${CMAKE_INSTALL_DATADIR}/games/velmora
@@ -34,10 +37,13 @@ elseif(VELMORA_LAYOUT STREQUAL "system")
   # Absolute: for the /usr prefix GNUInstallDirs means /etc, not /usr/etc.
   set(velmora_install_config ${CMAKE_INSTALL_FULL_SYSCONFDIR}/velmora)
   set(velmora_install_docs ${CMAKE_INSTALL_DOCDIR})
-  set(velmora_setup_name velmora-setup${CMAKE_EXECUTABLE_SUFFIX})
+  set(velmora_setup_command velmora-setup)
+  set(velmora_setup_run velmora-setup)
 else()
   message(FATAL_ERROR "VELMORA_LAYOUT is '${VELMORA_LAYOUT}': door or system")
 endif()
+
+set(velmora_setup_name ${velmora_setup_command}${CMAKE_EXECUTABLE_SUFFIX})
 
 # A path of `what`, as seen from the directory of a script installed in `from`: the scripts find
 # the door, the samples and their settings that way, so an unpacked or relocated tree works.

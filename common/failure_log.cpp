@@ -99,7 +99,7 @@ void append_to_log_file(std::string_view entry) {
     const Stamp stamp(local.fields);
     char offset[5 + 1];
     put_utc_offset(offset, local.utc_offset_seconds);
-    char line[sizeof stamp.text + 64 + 2048 + 1];
+    char line[sizeof stamp.text + 64 + 2048 + 2];
     std::size_t size = 0;
     const auto put = [&](std::string_view text) {
         for (char byte : text)
@@ -113,7 +113,7 @@ void append_to_log_file(std::string_view entry) {
     put(text::Decimal(::getpid()));
     put("]: ");
     put(entry);
-    put("\n");
+    put(system_log::file_line_end);
     // The log is the sysop's help, never a reason for a run to fail.
     files::append_to(log_file, {line, size});
 }

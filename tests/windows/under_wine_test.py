@@ -420,6 +420,22 @@ def quotes_runs(checks, arguments, wine, work):
                  process.stdout + process.stderr)
 
 
+def log_file_runs(checks, arguments, wine, work):
+    """--log's file takes each failure as a line of a Windows text file: CR LF after it."""
+    directory = make_door_directory(work, "log", "1 1 1 1 0 1 2", arguments.demo)
+    for run in range(2):
+        subprocess.run(["wine", arguments.door, "--log=failures.log", "NOBODY.TXT"],
+                       cwd=directory, env=wine.environment, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, timeout=30)
+    with open(os.path.join(directory, "failures.log"), "rb") as log:
+        logged = log.read()
+    lines = logged.split(b"\r\n")
+    checks.check("--log: two failures, two lines, each ended by CR LF",
+                 len(lines) == 3 and lines[2] == b"" and
+                 all(b"\n" not in line and b"\r" not in line and b"NOBODY.TXT" in line
+                     for line in lines[:2]), logged)
+
+
 def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8"):
     """A program on wine's console, which wine makes on a terminal: a pseudo-terminal of 80 x 25
     here. The keys go one at a time, as typed. What the terminal showed (as UTF-8) and the exit
@@ -503,6 +519,7 @@ def main():
         setup_runs(checks, arguments, wine, work)
         setup_console_runs(checks, arguments, wine, work)
         quotes_runs(checks, arguments, wine, work)
+        log_file_runs(checks, arguments, wine, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d failed" % checks.failures)

@@ -184,6 +184,11 @@ void report_line(void* context, const LineFinding& finding) {
         out.put(" look like UTF-8; the file is probably not CP437, and callers see ");
         out.number(finding.byte_count).put(" glyphs for that letter\n");
         break;
+    case LineFault::iac:
+        begin(run, file.name, finding.line, Severity::warning);
+        out.put("byte 0xFF; telnet takes it for the start of a command, so a board that passes "
+                "it on undoubled (Synchronet's Standard I/O) loses it and the byte after it\n");
+        break;
     }
 }
 
@@ -191,7 +196,7 @@ void report_quote(void* context, const QuoteRecord& quote) {
     const FileReport& file = *static_cast<FileReport*>(context);
     Run& run = *file.run;
     Writer& out = run.out;
-    if (quote.length == 0) {
+    if (quote.blank) {
         // The door shows a blank screen where the quote should be.
         begin(run, file.name, quote.line, quote.shown > 0 ? Severity::error : Severity::warning);
         out.put("empty quote; ");
@@ -212,7 +217,7 @@ void report_quote(void* context, const QuoteRecord& quote) {
             out.number(file.line_feed_limit).put(", one after its mark and one a line\n");
         }
     }
-    if (quote.length > 0 && !quote.ends_with_line_end) {
+    if (!quote.blank && !quote.ends_with_line_end) {
         begin(run, file.name, quote.line, file.layout);
         out.put("quote does not end with a line end; its last line and the caller box's top "
                 "border share a row\n");

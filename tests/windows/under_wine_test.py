@@ -14,11 +14,14 @@ input and output.
 velmora-quotes: check as on Linux; import, which has no charset conversions on Windows, says so.
 
 setup: keys on a pipe, the screen's bytes and the saved VELMORA.INI equal the Linux setup's; on
-wine's console (made on a pseudo-terminal) its keys, Ctrl-C, its CP437 glyphs and ANSI sequences.
+wine's console (made on a pseudo-terminal) its keys and Ctrl-C, and the screen a terminal shows
+(through the Linux build's text_screen): wine's console keeps ANSI sequences as text, so setup
+shows the one line that says a console with ANSI is needed. The console's code page 437 and
+ANSI mode, in the platform's own test. --log's file: CR LF line ends.
 
     under_wine_test.py --wine-prefix DIR --door EXE --frozen-door EXE --setup EXE --quotes EXE
                        --board EXE --platform-test EXE --linux-door PATH --linux-setup PATH
-                       --linux-quotes PATH --faketime LIBRARY --demo DIR
+                       --linux-quotes PATH --faketime LIBRARY --demo DIR --text-screen PATH
 """
 
 import argparse
@@ -436,10 +439,10 @@ def log_file_runs(checks, arguments, wine, work):
                      for line in lines[:2]), logged)
 
 
-def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8"):
+def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8", ready=None):
     """A program on wine's console, which wine makes on a terminal: a pseudo-terminal of 80 x 25
-    here. The keys go one at a time, as typed. What the terminal showed (as UTF-8) and the exit
-    status."""
+    here. The keys go one at a time, as typed, once the terminal has shown ready. What the
+    terminal showed (as UTF-8) and the exit status."""
     child, terminal = pty.fork()
     if child == 0:
         os.chdir(directory)
@@ -458,7 +461,10 @@ def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8"):
                 except OSError:
                     return
 
-    pump(20, b"Toggle" if keys else None)
+    pump(20, ready)
+    # The program switches the console to its key mode right after; a key typed before that
+    # would be echoed.
+    pump(1 if ready else 0)
     for key in keys:
         os.write(terminal, bytes([key]))
         pump(0.3)
@@ -468,6 +474,26 @@ def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8"):
     return shown.decode("utf-8", "replace"), os.waitstatus_to_exitcode(status)
 
 
+# What a console that does not obey ANSI sequences shows instead of the program's screen.
+NO_ANSI_LINE = "No ANSI on this console: Windows 10 or later, or Windows Terminal, is needed."
+
+
+def terminal_rows(arguments, work, shown):
+    """The rows a terminal (the Linux build's text_screen) shows for what a program wrote, by
+    number, the empty ones left out."""
+    capture = os.path.join(work, "capture")
+    with open(capture, "wb") as out:
+        out.write(shown.encode())
+    screen = subprocess.run([arguments.text_screen, "--text", capture], stdout=subprocess.PIPE,
+                            timeout=30, check=True).stdout.decode("utf-8", "replace")
+    rows = {}
+    for line in screen.splitlines():
+        match = re.match(r"\s*(\d+)\|(.*)$", line)
+        if match and match.group(2).strip():
+            rows[int(match.group(1))] = match.group(2).rstrip()
+    return rows
+
+
 def setup_console_runs(checks, arguments, wine, work):
     directory = os.path.join(work, "console")
     os.makedirs(directory)
@@ -475,24 +501,25 @@ def setup_console_runs(checks, arguments, wine, work):
                                     ("Ctrl-C", b"\x03", 130, b"1 1 1 1 0 1 2")):
         with open(os.path.join(directory, "VELMORA.INI"), "w") as out:
             out.write("1 1 1 1 0 1 2")
-        shown, exit_code = on_the_console(wine, arguments.setup, [], directory, keys)
+        shown, exit_code = on_the_console(wine, arguments.setup, [], directory, keys,
+                                          ready=NO_ANSI_LINE.encode())
         with open(os.path.join(directory, "VELMORA.INI"), "rb") as saved_file:
             contents = saved_file.read()
         checks.check("setup on the console, %s: exit %d, VELMORA.INI %r" % (what, code, saved),
                      exit_code == code and contents == saved,
                      b"%r %r" % (exit_code, contents))
-        # CP437's box corner 0xDA is a corner on a console switched to code page 437, not the
-        # Latin-1 letter; the ANSI sequences were obeyed, not shown with ESC as CP437's arrow.
-        checks.check("setup on the console, %s: CP437 glyphs and ANSI sequences" % what,
-                     "\u250c" in shown and "\u00da" not in shown and "\u2190" not in shown and
-                     "Press Corresponding # to Toggle" in shown, shown.encode())
+        # wine's console takes the ANSI mode but keeps each sequence as text, which its terminal
+        # then shows as it comes: setup says so on one line and draws nothing else.
+        rows = terminal_rows(arguments, work, shown)
+        checks.check("setup on the console, %s: the screen holds the one line on ANSI" % what,
+                     rows == {1: NO_ANSI_LINE}, repr(rows).encode())
     # In a Russian locale wine's console starts on code page 866.
     shown, exit_code = on_the_console(wine, arguments.platform_test,
                                       ["--gtest_filter=ConsoleScreen.*"], directory, b"",
                                       "ru_RU.UTF-8")
     # wine's console redraws what it shows: its own sequences come between the letters.
     letters = re.sub("\x1b\\[[0-9;?]*[A-Za-z]", "", shown)
-    checks.check("the console shows code page 437 and obeys ANSI sequences",
+    checks.check("the console is in code page 437 and its ANSI mode",
                  exit_code == 0 and "PASSED" in letters and "SKIPPED" not in letters,
                  shown.encode())
 
@@ -501,7 +528,7 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("wine-prefix", "door", "frozen-door", "setup", "quotes", "board",
                    "platform-test", "linux-door", "linux-setup", "linux-quotes", "faketime",
-                   "demo"):
+                   "demo", "text-screen"):
         parser.add_argument("--" + option, required=True)
     arguments = parser.parse_args()
     wine = Wine(arguments.wine_prefix)

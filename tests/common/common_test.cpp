@@ -167,7 +167,7 @@ TEST(TemporaryNames, NameTheirMakerAndNoOneElse) {
     for (std::string_view name : {"VELMORA.INI.backup", "VELMORA.INI.BACKUP", "VELMORA.INI.old123",
                                   "VELMORA.INI.a1B2c3", "VELMORA.INI.aaaaaa", "VELMORA.INI.000000"}) {
         EXPECT_TRUE(temporary_files::is_temporary_name(name, "VELMORA.INI")) << name;
-        EXPECT_EQ(temporary_files::owner_of(name, "VELMORA.INI"), 0u) << name;
+        EXPECT_EQ(temporary_files::owner_of(name, "VELMORA.INI"), std::nullopt) << name;
     }
     for (std::string_view name : {"VELMORA.INI.abcde", "VELMORA.INI.abcdefg", "VELMORA.INI_abcdef",
                                   "VELMORA.INI.abc-ef", "VELMORA.IN.abcdef"})

@@ -166,24 +166,36 @@ bool old_attributes(const char* path, DWORD& kept) {
     return true;
 }
 
-// Renames the open file to name, in its own directory, over a file of that name. POSIX
-// semantics (Windows 10 and later) replace a file that others hold open too; the plain rename
-// is what older systems have.
-bool rename_open_file(HANDLE file, const char* name) {
-    WCHAR wide[MAX_PATH];
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, name, -1, wide, MAX_PATH);
-    if (length <= 1) return windows_handles::fail_with_last_error(false);
-    const std::size_t name_bytes = static_cast<std::size_t>(length - 1) * sizeof(WCHAR);
-    alignas(FILE_RENAME_INFO) unsigned char buffer[sizeof(FILE_RENAME_INFO) + sizeof wide]{};
+// Renames the open file to path, over a file of that name. POSIX semantics (Windows 10 and
+// later) replace a file that others hold open too; the plain rename is what older systems have.
+// The system takes the new name as the kernel's full path (\??\C:\...): a name alone
+// would be taken relative to the current directory under some systems.
+bool rename_open_file(HANDLE file, const char* path) {
+    constexpr std::size_t room = sizeof Replacement::path + 8;
+    WCHAR wide[room];
+    WCHAR full[room] = L"\\??\\";
+    constexpr DWORD prefix = 4;
+    if (::MultiByteToWideChar(CP_ACP, 0, path, -1, wide, room) == 0)
+        return windows_handles::fail_with_last_error(false);
+    const DWORD length = ::GetFullPathNameW(wide, room - prefix, full + prefix, nullptr);
+    if (length == 0) return windows_handles::fail_with_last_error(false);
+    if (length >= room - prefix) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    const std::size_t name_bytes = (prefix + length) * sizeof(WCHAR);
+    alignas(FILE_RENAME_INFO) unsigned char buffer[sizeof(FILE_RENAME_INFO) + sizeof full]{};
     auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
     rename->FileNameLength = static_cast<DWORD>(name_bytes);
-    std::memcpy(rename->FileName, wide, name_bytes);
+    std::memcpy(rename->FileName, full, name_bytes);
     // The flags take the place of ReplaceIfExists: FILE_RENAME_FLAG_REPLACE_IF_EXISTS (1) and
     // FILE_RENAME_FLAG_POSIX_SEMANTICS.
     const DWORD flags = 1 | FILE_RENAME_FLAG_POSIX_SEMANTICS;
     std::memcpy(buffer, &flags, sizeof flags);
     const auto size = static_cast<DWORD>(offsetof(FILE_RENAME_INFO, FileName) + name_bytes);
-    if (::SetFileInformationByHandle(file, FileRenameInfoEx, rename, size)) return true;
+    // FileRenameInfoEx, which the headers name only for a Windows 10 target.
+    constexpr auto rename_info_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    if (::SetFileInformationByHandle(file, rename_info_ex, rename, size)) return true;
     std::memset(buffer, 0, sizeof flags);
     rename->ReplaceIfExists = TRUE;
     return ::SetFileInformationByHandle(file, FileRenameInfo, rename, size) ||
@@ -229,7 +241,7 @@ bool make_durable(Replacement& replacement) {
 bool move_into_place(Replacement& replacement) {
     const HANDLE file = windows_handles::of(replacement.file.descriptor());
     if (file == INVALID_HANDLE_VALUE ||
-        !rename_open_file(file, base_name(replacement.path).data()))
+        !rename_open_file(file, replacement.path))
         return false;
     // The rename's own record reaches the disk with the file's.
     ::FlushFileBuffers(file);

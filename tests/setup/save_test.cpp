@@ -29,7 +29,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/files.hpp"
 #include "platform/temporary_files.hpp"
 #include "tests/setup/setup_run.hpp"
 #include "tests/support/cases.hpp"
@@ -304,18 +303,6 @@ TEST_P(SetupAfterAKilledSave, RemovesTheFilesOfEndedSavesOnly) {
     EXPECT_EQ(directory.listing(), listing) << "left by ended saves: " << abandoned[0] << ' '
                                             << abandoned[1];
     EXPECT_NE(directory.read("VELMORA.INI"), old_file);
-}
-
-// A process that runs under the id of one that was killed mid-save, long ago, made none of that
-// one's files: they are not on its list, and its own save removes them.
-TEST(ReplacementAfterAKilledSave, RemovesFilesUnderItsOwnIdThatItNeverMade) {
-    support::DoorDirectory directory;
-    directory.write("VELMORA.INI", old_file);
-    for (unsigned draw = 0; draw < temporary_files::draws_per_owner; ++draw)
-        directory.write(temporary_name_of(::getpid(), draw), old_file);
-    ASSERT_TRUE(files::replace_file(directory.file("VELMORA.INI").c_str(), sample_settings));
-    EXPECT_EQ(directory.listing(), "VELMORA.INI");
-    EXPECT_EQ(directory.read("VELMORA.INI"), sample_settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(

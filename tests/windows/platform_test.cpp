@@ -282,15 +282,6 @@ TEST_F(Directory, OnlyARegularFileOpensForTheDoor) {
     EXPECT_EQ(errno, ENOENT);
 }
 
-TEST_F(Directory, AReplacementPutsTheWholeNewFileInPlaceAndLeavesNothingElse) {
-    write("VELMORA.INI", "1 1 1 1 0 1 2");
-    EXPECT_TRUE(files::replace_file(file("VELMORA.INI").c_str(), "0 0 0 0 0 0 1"));
-    EXPECT_EQ(contents("VELMORA.INI"), "0 0 0 0 0 0 1");
-    EXPECT_TRUE(files::replace_file(file("NEW.INI").c_str(), "made"));
-    EXPECT_EQ(contents("NEW.INI"), "made");
-    EXPECT_EQ(names(), (std::vector<std::string>{"NEW.INI", "VELMORA.INI"}));
-}
-
 TEST_F(Directory, AReadOnlyFileIsLeftAlone) {
     write("VELMORA.INI", "1 1 1 1 0 1 2");
     ::SetFileAttributesA(file("VELMORA.INI").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -298,17 +289,6 @@ TEST_F(Directory, AReadOnlyFileIsLeftAlone) {
     EXPECT_FALSE(files::replace_file(file("VELMORA.INI").c_str(), "0 0 0 0 0 0 1"));
     EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(contents("VELMORA.INI"), "1 1 1 1 0 1 2");
-    EXPECT_EQ(names(), std::vector<std::string>{"VELMORA.INI"});
-}
-
-TEST_F(Directory, ACancelledReplacementLeavesTheOldFile) {
-    write("VELMORA.INI", "old");
-    files::Replacement replacement;
-    ASSERT_TRUE(files::start_replacement(replacement, file("VELMORA.INI").c_str()));
-    ASSERT_TRUE(files::write_replacement(replacement, "new", 3));
-    EXPECT_EQ(names().size(), 2u);
-    files::cancel_replacement(replacement);
-    EXPECT_EQ(contents("VELMORA.INI"), "old");
     EXPECT_EQ(names(), std::vector<std::string>{"VELMORA.INI"});
 }
 

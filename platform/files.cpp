@@ -142,8 +142,7 @@ struct Abandoned {
     std::string_view file;
 };
 
-void remove_if_abandoned(void* context, const char* name) {
-    const Abandoned& abandoned = *static_cast<const Abandoned*>(context);
+void remove_if_abandoned(const Abandoned& abandoned, const char* name) {
     const std::optional<std::uint32_t> maker = temporary_files::owner_of(name, abandoned.file);
     if (!maker) return;
     // The name with the directory: the path and the name's dot and letters.
@@ -246,7 +245,9 @@ void temporary_files::remove_abandoned(const char* path) {
         length + name_letters + 2 <= sizeof files::Replacement::temporary) {
         char directory[sizeof files::Replacement::path];
         files::system::directory_of(path, directory);
-        files::for_each_name(directory, files::remove_if_abandoned, &abandoned);
+        files::for_each_name(directory, [&abandoned](const char* name) {
+            files::remove_if_abandoned(abandoned, name);
+        });
     }
     errno = saved;
 }

@@ -66,10 +66,19 @@ std::int64_t size_of(int descriptor);
 // (-1): the system's text for the errno saved right after the call, or "not a regular file".
 const char* failure_reason(int result, int saved_errno);
 
-// Calls visit with each name in directory (null: the current one), "." and ".." left out, in no
-// particular order. False, with errno, when the directory cannot be read.
-bool for_each_name(const char* directory, void (*visit)(void* context, const char* name),
-                   void* context);
+// The system's listing of directory (null: the current one), "." and ".." left out, in no
+// particular order: visit(context, name) for each name. False, with errno, when the directory
+// cannot be read.
+bool list_names(const char* directory, void (*visit)(void* context, const char* name),
+                void* context);
+
+// Calls visit(name) with each name in directory, as list_names lists them.
+template <typename Visit>
+bool for_each_name(const char* directory, Visit visit) {
+    return list_names(
+        directory,
+        [](void* context, const char* name) { (*static_cast<Visit*>(context))(name); }, &visit);
+}
 
 // Writes the current directory's path and a NUL into into, which holds size bytes: into, or
 // null with errno when it cannot be known or does not fit.

@@ -50,8 +50,8 @@ std::int64_t size_of(int descriptor) {
     return status.st_size;
 }
 
-bool for_each_name(const char* directory, void (*visit)(void* context, const char* name),
-                   void* context) {
+bool list_names(const char* directory, void (*visit)(void* context, const char* name),
+                void* context) {
     DIR* const listing = ::opendir(directory ? directory : ".");
     if (!listing) return false;
     while (const dirent* entry = ::readdir(listing)) {

@@ -72,8 +72,8 @@ std::int64_t size_of(int descriptor) {
     return size.QuadPart;
 }
 
-bool for_each_name(const char* directory, void (*visit)(void* context, const char* name),
-                   void* context) {
+bool list_names(const char* directory, void (*visit)(void* context, const char* name),
+                void* context) {
     char pattern[MAX_PATH + 3];
     const int length = std::snprintf(pattern, sizeof pattern, "%s\\*", directory ? directory : ".");
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof pattern) {
@@ -107,7 +107,9 @@ const char* current_directory(char* into, std::size_t size) {
 }
 
 bool append_to(const char* path, std::string_view text) {
-    const HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    // Shared as every file the programs open, so that a sysop may move or remove the log meanwhile.
+    const HANDLE file = ::CreateFileA(path, FILE_APPEND_DATA,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return windows_handles::fail_with_last_error(false);
     DWORD written = 0;

@@ -425,8 +425,7 @@ bool gets_a_line(const Listing& listing, const char* name) {
     return number >= listing.first_unused || !canonical;
 }
 
-void take_name(void* context, const char* name) {
-    Listing& listing = *static_cast<Listing*>(context);
+void take_name(Listing& listing, const char* name) {
     if (!gets_a_line(listing, name)) return;
     if (listing.count == listing.room) {
         const std::size_t room = listing.room == 0 ? 16 : listing.room * 2;
@@ -443,7 +442,9 @@ void take_name(void* context, const char* name) {
 void report_directory(Run& run, const char* directory, int first_unused) {
     Listing listing;
     listing.first_unused = first_unused;
-    if (files::for_each_name(directory, take_name, &listing) && listing.count > 1)
+    if (files::for_each_name(directory,
+                             [&listing](const char* name) { take_name(listing, name); }) &&
+        listing.count > 1)
         std::qsort(listing.names, listing.count, sizeof(Listing::Name), listed_order);
     for (std::size_t index = 0; index < listing.count; ++index) {
         const char* name = listing.names[index];

@@ -95,12 +95,8 @@ protected:
     // The names in the directory, through the platform's own listing, sorted.
     std::vector<std::string> names() const {
         std::vector<std::string> found;
-        EXPECT_TRUE(files::for_each_name(
-            path_.string().c_str(),
-            [](void* into, const char* name) {
-                static_cast<std::vector<std::string>*>(into)->push_back(name);
-            },
-            &found));
+        EXPECT_TRUE(files::for_each_name(path_.string().c_str(),
+                                         [&found](const char* name) { found.push_back(name); }));
         std::sort(found.begin(), found.end());
         return found;
     }

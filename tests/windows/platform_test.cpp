@@ -250,12 +250,8 @@ protected:
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         const std::string directory = path_.string();
-        files::for_each_name(
-            directory.c_str(),
-            [](void* into, const char* name) {
-                static_cast<std::vector<std::string>*>(into)->push_back(name);
-            },
-            &found);
+        files::for_each_name(directory.c_str(),
+                             [&found](const char* name) { found.push_back(name); });
         std::sort(found.begin(), found.end());
         return found;
     }

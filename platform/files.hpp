@@ -49,7 +49,8 @@ std::string_view base_name(std::string_view path);
 // not_regular. Only a regular file will do: a FIFO, a device (/dev/zero, /dev/stdin on a
 // terminal), a socket or a directory is turned away at once instead of blocking in the open or
 // feeding bytes for ever. Reads of the file block as usual. Other programs may read, write,
-// replace or remove the file while it is open.
+// rename or remove the file while it is open; on Windows before 10 (and under wine) it cannot be
+// replaced until it is closed, so the programs close a file once they have read it.
 File open_regular(const char* path);
 
 // Opens path for reading, whatever it is: for input the user names on purpose, where a FIFO or
@@ -91,7 +92,8 @@ bool append_to(const char* path, std::string_view text);
 
 // A new version of a file being written beside it, to replace it in one step: a program that
 // opens the file meanwhile gets the old contents or the new, whole, and one that holds the old
-// file open keeps reading the old contents. The new file takes the old one's owner (where this
+// file open keeps reading the old contents (where the system cannot replace an open file, the
+// replacement fails instead, EACCES, and leaves the old file). The new file takes the old one's owner (where this
 // user may give it) and permission bits or attributes; a file made from nothing gets mode 0644
 // as the umask allows. While it is written the new file has no name where the system allows it,
 // so a kill leaves nothing behind; elsewhere it has a temporary name (temporary_files: the path,

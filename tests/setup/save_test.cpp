@@ -472,7 +472,8 @@ TEST(SetupSaveWhileRead, DoorStartedMeanwhileAlwaysShowsAQuote) {
 // Starts setup in directory with "1q" piped in and sends it SIGKILL once delay has passed,
 // unless it has ended by then; returns once every process it started has ended too. True when
 // the kill ended it.
-bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::microseconds delay) {
+bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::microseconds delay,
+                      const std::vector<std::string>& environment = {}) {
     // What setup leaves running when killed is handed to this process, to be waited for.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // Held, SIGCHLD can be waited for with a timeout finer than a millisecond.
@@ -489,6 +490,7 @@ bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::micr
         if (::chdir(directory.path().c_str()) != 0 || nowhere < 0) ::_exit(126);
         ::dup2(keys[0], STDIN_FILENO);
         ::dup2(nowhere, STDOUT_FILENO);
+        for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
         ::close(keys[0]);
         ::close(keys[1]);
         ::execl(VELMORA_SETUP, VELMORA_SETUP, static_cast<char*>(nullptr));
@@ -558,16 +560,28 @@ std::string listing_of(std::vector<std::string> names) {
     return listing;
 }
 
+struct StormFileSystem {
+    const char* name;
+    bool unnamed;                          // setup writes into an unnamed file
+    std::vector<std::string> environment;  // setup's
+};
+
+void PrintTo(const StormFileSystem& value, std::ostream* out) { *out << value.name; }
+
+class SetupKilledWhileSaving : public testing::TestWithParam<StormFileSystem> {};
+
 // setup ended by SIGKILL at any moment of a save, as an operator's kill -9 or a crash ends it:
-// VELMORA.INI is whole, with the old settings or the new; what a kill leaves beside it is the new
-// file, whole, and the next save that gets that far removes it; the file of a maker that still
-// runs is never removed.
-TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndTheNextSaveSweepsWhatIsLeft) {
+// VELMORA.INI is whole, with the old settings or the new; what a kill leaves beside it is a
+// temporary file that the next save that gets that far removes (with unnamed files, only the new
+// file, whole, and seldom); the file of a maker that still runs is never removed.
+TEST_P(SetupKilledWhileSaving, LeavesOneWholeFileAndTheNextSaveSweepsWhatIsLeft) {
+    const StormFileSystem& row = GetParam();
     support::DoorDirectory directory;
-    // Without unnamed files, setup saves through a named temporary file, which a kill can leave.
-    const int unnamed = ::open(directory.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
-    if (unnamed < 0) GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
-    ::close(unnamed);
+    if (row.unnamed) {
+        const int unnamed = ::open(directory.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (unnamed < 0) GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
+        ::close(unnamed);
+    }
     const std::string one = "1 1 1 1 1 1 3", other = "0 1 1 1 1 1 3";
     directory.write("VELMORA.INI", one);
     const LiveProcess live_maker;
@@ -579,7 +593,7 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndTheNextSaveSweepsWhatIsLeft) {
     std::vector<std::chrono::microseconds> whole_runs;
     for (int run = 0; run < 5; ++run) {
         const auto started = std::chrono::steady_clock::now();
-        ASSERT_FALSE(kill_setup_after(directory, std::chrono::seconds(10)));
+        ASSERT_FALSE(kill_setup_after(directory, std::chrono::seconds(10), row.environment));
         whole_runs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - started));
     }
@@ -601,7 +615,7 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndTheNextSaveSweepsWhatIsLeft) {
     for (int run = 0; run < runs; ++run) {
         const std::string before = directory.read("VELMORA.INI");
         const std::chrono::microseconds delay(static_cast<long>(span * share_of_span(generator)));
-        const bool was_killed = kill_setup_after(directory, delay);
+        const bool was_killed = kill_setup_after(directory, delay, row.environment);
         killed += was_killed;
         span = std::max(span * (was_killed ? 1.05 : 0.8), 1.0);
         const std::string after = directory.read("VELMORA.INI");
@@ -612,9 +626,9 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndTheNextSaveSweepsWhatIsLeft) {
         replaced += after != before;
         ASSERT_TRUE(directory.exists(live_file)) << where << ": a live maker's file was removed";
         ASSERT_EQ(directory.read(live_file), "saving") << where;
-        // The one place a SIGKILL can split a save: between giving the unnamed file its
-        // temporary name and renaming it over VELMORA.INI, two system calls apart. What it
-        // leaves is then the new file, whole, under the name check warns about.
+        // With unnamed files, the one place a SIGKILL can split a save is between giving the
+        // new file its temporary name and renaming it over VELMORA.INI, two system calls apart:
+        // what it leaves is then the new file, whole, under the name check warns about.
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
             const std::string name = entry.path().filename().string();
@@ -622,7 +636,10 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndTheNextSaveSweepsWhatIsLeft) {
             ASSERT_TRUE(temporary_files::is_temporary_name(name, "VELMORA.INI"))
                 << where << ": " << directory.listing();
             const std::string content = directory.read(name);
-            ASSERT_TRUE(content == one || content == other) << where << ": \"" << content << '"';
+            if (row.unnamed) {
+                ASSERT_TRUE(content == one || content == other)
+                    << where << ": \"" << content << '"';
+            }
             left.push_back(name);
         }
         // A run that ended by itself went through its sweep: nothing left before it stays.
@@ -635,16 +652,31 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndTheNextSaveSweepsWhatIsLeft) {
             swept += std::find(left.begin(), left.end(), name) == left.end();
         left_before = left;
     }
-    ASSERT_FALSE(kill_setup_after(directory, std::chrono::seconds(10)));
+    ASSERT_FALSE(kill_setup_after(directory, std::chrono::seconds(10), row.environment));
     EXPECT_EQ(directory.listing(), settled) << "seed " << seed << ": the last save swept nothing";
-    std::cout << killed << " of " << runs << " runs killed, " << split
-              << " between the link and the rename, " << swept << " leftovers swept\n";
-    EXPECT_LE(split, runs / 20) << "seed " << seed;
+    std::cout << killed << " of " << runs << " runs killed, " << split << " left a file, "
+              << swept << " leftovers swept\n";
+    if (row.unnamed) {
+        EXPECT_LE(split, runs / 20) << "seed " << seed;
+    } else {
+        EXPECT_GT(swept, 0) << "seed " << seed << ": no kill left a file to sweep";
+    }
     // Kills that all came too early, or all too late, would prove nothing.
     EXPECT_GT(killed, runs / 4) << "a whole run took " << whole_run.count() << " us at first, "
                                 << "the kills last came within " << span << " us";
     EXPECT_GT(replaced, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, SetupKilledWhileSaving,
+    testing::ValuesIn(std::vector<StormFileSystem>{
+        {"WithUnnamedFiles", true, {}},
+        // The shim's fsync at its own speed: the kills are spread over the whole save.
+        {"WithoutUnnamedFiles", false,
+         {"LD_PRELOAD=" VELMORA_NO_TMPFILE_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0",
+          "VELMORA_SHIM_FSYNC=at-once"}},
+    }),
+    [](const testing::TestParamInfo<StormFileSystem>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace setup_test

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "common/failure_log.hpp"
 #include "common/version.hpp"

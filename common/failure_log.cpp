@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
 
 #include "common/output.hpp"
 #include "text/decimal.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
+#include "platform/process.hpp"
 #include "platform/system_log.hpp"
 
 namespace failure_log {
@@ -110,7 +110,7 @@ void append_to_log_file(std::string_view entry) {
     put(" ");
     put(program_ident);
     put("[");
-    put(text::Decimal(::getpid()));
+    put(text::Decimal(process::id()));
     put("]: ");
     put(entry);
     put(system_log::file_line_end);
@@ -134,7 +134,8 @@ void report(std::initializer_list<std::string_view> message, std::string_view re
     if (!reason.empty()) entry.add_reason(reason);
     char directory[1024];
     entry.add(" (door directory ");
-    entry.add(::getcwd(directory, sizeof directory) ? directory : "unknown");
+    const char* const current = files::current_directory(directory, sizeof directory);
+    entry.add(current ? current : "unknown");
     if (logged_caller_file) {
         entry.add(", caller file ");
         entry.add(logged_caller_file);

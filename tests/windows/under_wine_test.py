@@ -13,6 +13,9 @@ input and output.
 
 velmora-quotes: check as on Linux; import, which has no charset conversions on Windows, says so.
 
+While a caller sits at the key prompt, setup saves VELMORA.INI and a data file is replaced as
+setup and import replace theirs: the door holds neither open.
+
 setup: keys on a pipe, the screen's bytes and the saved VELMORA.INI equal the Linux setup's; on
 wine's console (made on a pseudo-terminal) its keys and Ctrl-C, and the screen a terminal shows
 (through the Linux build's text_screen): wine's console keeps ANSI sequences as text, so setup
@@ -22,6 +25,7 @@ ANSI mode, in the platform's own test. --log's file: CR LF line ends.
     under_wine_test.py --wine-prefix DIR --door EXE --frozen-door EXE --setup EXE --quotes EXE
                        --board EXE --platform-test EXE --linux-door PATH --linux-setup PATH
                        --linux-quotes PATH --faketime LIBRARY --demo DIR --text-screen PATH
+                       --replace EXE
 """
 
 import argparse
@@ -325,6 +329,32 @@ def telnet_commands_at_the_prompt(checks, arguments, wine, work):
     checks.check("telnet: the door ends with 0", code == 0, b"%r" % code)
 
 
+def replaced_at_the_prompt(checks, arguments, wine, work):
+    directory = make_door_directory(work, "replaced", "0 1 0 0 0 0 1", arguments.demo)
+    board = Board(wine, arguments.board, arguments.door, directory, b"ADA")
+    checks.check("replaced: the key prompt comes", board.wait_for(OPENING_FRAME),
+                 bytes(board.received))
+    _, code, saved = run_setup(["wine", arguments.setup], directory, b"1q", wine.environment)
+    checks.check("replaced: setup saves VELMORA.INI meanwhile (%r)" % saved,
+                 code == 0 and saved == b"1 1 0 0 0 0 1", b"%r" % code)
+    new_quotes = b"#One.\n#Two.\n#"
+    replaced = subprocess.run(["wine", arguments.replace, "VELMORA.0", new_quotes.decode()],
+                              cwd=directory, env=wine.environment, stderr=subprocess.PIPE,
+                              timeout=30)
+    with open(os.path.join(directory, "VELMORA.0"), "rb") as data:
+        now = data.read()
+    checks.check("replaced: VELMORA.0 is replaced meanwhile",
+                 replaced.returncode == 0 and now == new_quotes, replaced.stderr + now[:80])
+    checks.check("replaced: nothing else is left beside them",
+                 sorted(os.listdir(directory)) == ["DOOR32.SYS", "VELMORA.0", "VELMORA.1",
+                                                   "VELMORA.INI"],
+                 b" ".join(name.encode() for name in sorted(os.listdir(directory))))
+    board.type(b" ")
+    code = board.door_ended(10)
+    board.finish()
+    checks.check("replaced: the door then ends with 0", code == 0, b"%r" % code)
+
+
 def local_logon(checks, arguments, wine, work):
     directory = make_door_directory(work, "local", "1 1 1 1 0 1 2", arguments.demo)
     board = Board(wine, arguments.board, arguments.frozen_door, directory, b"JOHN MCDONALD",
@@ -528,7 +558,7 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("wine-prefix", "door", "frozen-door", "setup", "quotes", "board",
                    "platform-test", "linux-door", "linux-setup", "linux-quotes", "faketime",
-                   "demo", "text-screen"):
+                   "demo", "text-screen", "replace"):
         parser.add_argument("--" + option, required=True)
     arguments = parser.parse_args()
     wine = Wine(arguments.wine_prefix)
@@ -542,6 +572,7 @@ def main():
         door_logons(checks, arguments, wine, work)
         hang_up_at_the_prompt(checks, arguments, wine, work)
         telnet_commands_at_the_prompt(checks, arguments, wine, work)
+        replaced_at_the_prompt(checks, arguments, wine, work)
         local_logon(checks, arguments, wine, work)
         setup_runs(checks, arguments, wine, work)
         setup_console_runs(checks, arguments, wine, work)

@@ -7,6 +7,7 @@
 #include "common/output.hpp"
 #include "common/terminal.hpp"
 #include "door/key_wait.hpp"
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 
 using namespace cp437::literals;
@@ -44,7 +45,7 @@ constexpr auto erase =
 bool cycle_frames(std::int64_t deadline) {
     for (std::size_t frame = 0;; frame = (frame + 1) % frame_count) {
         if (console::key_waiting(frame_pause_ms)) return true;
-        if (console::monotonic_ms() >= deadline) return false;
+        if (monotonic_clock::now_ms() >= deadline) return false;
         output::print(frames[frame]);
     }
 }

@@ -3,18 +3,19 @@
 
 #include <climits>
 
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 
 std::int64_t idle_deadline(std::int32_t idle_seconds) {
     if (idle_seconds == 0) return INT64_MAX;
-    return console::monotonic_ms() + std::int64_t{idle_seconds} * 1000;
+    return monotonic_clock::now_ms() + std::int64_t{idle_seconds} * 1000;
 }
 
 bool wait_for_key_or_idle_limit(std::int32_t idle_seconds) {
     const std::int64_t deadline = idle_deadline(idle_seconds);
     for (;;) {
         if (deadline == INT64_MAX) return console::key_waiting(-1);
-        const std::int64_t left = deadline - console::monotonic_ms();
+        const std::int64_t left = deadline - monotonic_clock::now_ms();
         if (left <= 0) return false;
         if (console::key_waiting(static_cast<int>(left < INT_MAX ? left : INT_MAX))) return true;
     }

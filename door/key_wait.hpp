@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-// The monotonic time (console::monotonic_ms) at which a wait for a key that starts now gives up
+// The monotonic time (monotonic_clock::now_ms) at which a wait for a key that starts now gives up
 // under an idle limit of idle_seconds; INT64_MAX without a limit (0).
 std::int64_t idle_deadline(std::int32_t idle_seconds);
 

@@ -64,10 +64,17 @@ enum class Sent {
     all,        // every byte is on its way
     line_gone,  // the caller's pipe or socket closed, the terminal hung up: nobody is left
     failed,     // anything else (a full disk under a file); the bytes are lost
+    out_of_time,  // the line took no more before the write deadline; the rest is dropped
 };
 
 // Writes every byte to the line. Once the line is found gone, nothing more is written.
 Sent send(const void* bytes, std::size_t size);
+
+// The moment (monotonic_clock::now_ms) after which a write that the line does not take at once
+// gives up, as a pipe, a terminal or a socket whose reader stopped reading would otherwise hold
+// the program for ever; INT64_MAX, as a program starts, waits as long as it takes. A regular
+// file's writes never wait.
+void give_up_writes_at(std::int64_t deadline_ms);
 
 // Whether the line's output is a regular file (a log of the run): the output stream then
 // buffers it in blocks instead of sending each print.
@@ -158,9 +165,6 @@ public:
     // the line end stays for read_key. 0 when the caller is gone.
     std::size_t read(char* into, std::size_t size);
 };
-
-// Milliseconds on a clock that only moves forward, for deadlines.
-std::int64_t monotonic_ms();
 
 // Whether the operator's locale says the terminal speaks UTF-8 (LC_ALL, LC_CTYPE, LANG). Only a
 // program on the operator's own terminal may ask: a board's locale says nothing of a caller's.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
@@ -116,9 +117,9 @@ TEST_F(SocketLine, CommandBytesOfOursLeaveDoubled) {
 TEST_F(SocketLine, AHangUpEndsTheWaitAndEveryRead) {
     EXPECT_FALSE(console::key_waiting(50));
     caller_hangs_up();
-    const std::int64_t start = console::monotonic_ms();
+    const std::int64_t start = monotonic_clock::now_ms();
     EXPECT_TRUE(console::key_waiting(10000));
-    EXPECT_LT(console::monotonic_ms() - start, 5000);
+    EXPECT_LT(monotonic_clock::now_ms() - start, 5000);
     EXPECT_EQ(console::read_key(), -1);
     EXPECT_TRUE(console::key_waiting(10000));
 }

@@ -58,7 +58,7 @@ bool wait_key_animated(std::int32_t idle_seconds) {
     output::print(opening_frame);
     console::enter_key_mode(console::ControlKeys::are_keys);
     // A caller who walks away must not hold the node: the idle limit ends the wait as a key would.
-    const std::int64_t deadline = idle_deadline(idle_seconds);
+    const std::int64_t deadline = start_idle_limit(idle_seconds);
     const bool key_or_gone = cycle_frames(deadline);
     console::leave_key_mode();
     output::print(erase);

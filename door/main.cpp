@@ -9,6 +9,7 @@
 
 #include "common/output.hpp"
 #include "door/displays.hpp"
+#include "door/key_wait.hpp"
 #include "door/logon.hpp"
 #include "door/options.hpp"
 #include "door/quote.hpp"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
 
     Logon logon;  // all zero, as a logon starts
     logon.door_options = parse_door_options(argc, argv);
+    // Everything shown before the first wait is under the idle limit too.
+    start_idle_limit(logon.door_options.idle_seconds);
     // Read before anything is shown: a DOOR32.SYS may name the socket that is the caller's line.
     const CallerFile caller_file = read_caller_file(logon.door_options.caller_file);
     attach_caller_line(caller_file, logon.door_options.socket_telnet);

@@ -50,6 +50,8 @@ struct Line {
     // written, after that.
     bool input_gone = false;
     bool output_gone = false;
+    // Whether a write gave up at the write deadline: the reader stopped reading.
+    bool writes_given_up = false;
 };
 Line line;
 
@@ -76,6 +78,12 @@ int ms_until(std::int64_t deadline) {
     return left <= 0 ? 0 : left < INT_MAX ? static_cast<int>(left) : INT_MAX;
 }
 
+// The caller went: a socket's end or reset is a hang-up, so nothing more is written either.
+void caller_gone() {
+    line.input_gone = true;
+    if (line.telnet) line.output_gone = true;
+}
+
 bool passed(std::int64_t deadline) {
     return deadline != never && monotonic_clock::now_ms() >= deadline;
 }
@@ -92,7 +100,8 @@ void reset(const End& in, const End& out, bool telnet, SocketTelnet socket_telne
     line.out = out;
     line.telnet = telnet;
     line.socket_telnet = socket_telnet;
-    line.keys = telnet::Keys(true);
+    // Where the board does the telnet work, every byte that comes is the caller's.
+    line.keys = telnet::Keys(socket_telnet == SocketTelnet::raw);
     line_system::attached(line.in, line.out);
 }
 
@@ -118,7 +127,7 @@ bool telnet_key_ahead(std::int64_t deadline) {
         }
         // The end of the stream, a reset, an error: the caller is gone, and read_key says so.
         if (count <= 0) {
-            line.input_gone = true;
+            caller_gone();
             return true;
         }
         const telnet::Keys::Ahead ahead = line.keys.ahead(block, static_cast<std::size_t>(count));
@@ -141,7 +150,7 @@ bool read_telnet_key() {
         char byte;
         if (line.input_gone) return false;
         if (line_system::read(line.in, &byte, 1, line_system::Read::key) != 1) {
-            line.input_gone = true;
+            caller_gone();
             return false;
         }
         unsigned char keys[2];
@@ -233,10 +242,13 @@ Sent send(const void* bytes, std::size_t size) {
     else
         send_piece(text, size);
     if (sent == Sent::line_gone) line.output_gone = true;
+    if (sent == Sent::out_of_time) line.writes_given_up = true;
     return sent;
 }
 
 void give_up_writes_at(std::int64_t deadline_ms) { write_deadline = deadline_ms; }
+
+bool writes_given_up() { return line.writes_given_up; }
 
 bool output_is_file() { return line.out.kind == Kind::file; }
 

@@ -50,12 +50,13 @@ enum class SocketTelnet {
 // What the boards of this platform hand a socket door.
 SocketTelnet default_socket_telnet();
 
-// Whether handle names an open stream socket.
+// Whether handle names an open, connected stream socket (a listening one is none).
 bool is_socket(Handle handle);
 
 // Makes an open stream socket the line both ways, as attach does, with telnet on it: keys come
-// through telnet::Keys (no telnet command is ever a key, CR LF and CR NUL are one Enter), and
-// bytes go out with 0xFF doubled when telnet is raw. The end of the stream, a reset or a failed
+// through telnet::Keys (CR LF and CR NUL are one Enter; on a raw connection no telnet command is
+// ever a key, while after the board's telnet work every byte is one, 0xFF too), and bytes go
+// out with 0xFF doubled when telnet is raw. The end of the stream, a reset or a failed
 // write is the caller gone, as a hang-up is on a terminal.
 void attach_socket(Handle socket, SocketTelnet telnet);
 
@@ -75,6 +76,9 @@ Sent send(const void* bytes, std::size_t size);
 // the program for ever; INT64_MAX, as a program starts, waits as long as it takes. A regular
 // file's writes never wait.
 void give_up_writes_at(std::int64_t deadline_ms);
+
+// Whether a write to this line has given up so (Sent::out_of_time).
+bool writes_given_up();
 
 // Whether the line's output is a regular file (a log of the run): the output stream then
 // buffers it in blocks instead of sending each print.

@@ -46,10 +46,14 @@ bool is_socket(Handle handle) {
     if (handle < 0 || handle > INT_MAX) return false;
     const int socket = static_cast<int>(handle);
     struct stat status;
-    int type = 0;
-    socklen_t size = sizeof type;
+    const auto option = [socket](int name) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        return ::getsockopt(socket, SOL_SOCKET, name, &value, &size) == 0 ? value : -1;
+    };
+    // A listening socket is no caller's connection, whatever the drop file says.
     return ::fstat(socket, &status) == 0 && S_ISSOCK(status.st_mode) &&
-           ::getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM;
+           option(SO_TYPE) == SOCK_STREAM && option(SO_ACCEPTCONN) == 0;
 }
 
 void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) {

@@ -40,13 +40,19 @@ SocketTelnet default_socket_telnet() { return SocketTelnet::raw; }
 bool is_socket(Handle handle) {
     const line_system::End copy = line_system::open_end(handle, true);
     if (copy.kind != line_system::Kind::socket) return false;
-    int type = 0;
-    int size = sizeof type;
-    const bool stream = ::getsockopt(static_cast<SOCKET>(copy.handle), SOL_SOCKET, SO_TYPE,
-                                     reinterpret_cast<char*>(&type), &size) == 0 &&
-                        type == SOCK_STREAM;
+    const auto option = [&copy](int name) {
+        int value = -1;
+        int size = sizeof value;
+        return ::getsockopt(static_cast<SOCKET>(copy.handle), SOL_SOCKET, name,
+                            reinterpret_cast<char*>(&value), &size) == 0
+                   ? value
+                   : -1;
+    };
+    // A listening socket is no caller's connection, whatever the drop file says: a send on it
+    // would never return.
+    const bool connected = option(SO_TYPE) == SOCK_STREAM && option(SO_ACCEPTCONN) == 0;
     line_system::close_end(copy);
-    return stream;
+    return connected;
 }
 
 void take_over_signals(std::string_view farewell_text, InheritedIgnore) {

@@ -149,8 +149,8 @@ std::ptrdiff_t read_console_key(HANDLE console, char* into, std::size_t size) {
 Ready wait_for_console_or_pipe(const End& in, int wait_ms) {
     const std::int64_t deadline = wait_ms < 0 ? -1 : monotonic_clock::now_ms() + wait_ms;
     for (;;) {
-        const std::int64_t left = deadline < 0 ? -1 : deadline - monotonic_clock::now_ms();
-        const DWORD wait = left < 0 ? INFINITE : static_cast<DWORD>(left);
+        const std::int64_t left = deadline - monotonic_clock::now_ms();
+        const DWORD wait = deadline < 0 ? INFINITE : left > 0 ? static_cast<DWORD>(left) : 0;
         if (in.kind == Kind::terminal) {
             if (console_key_pending(handle_of(in))) return Ready::something;
             if (::WaitForSingleObject(handle_of(in), wait) != WAIT_OBJECT_0) return Ready::nothing;

@@ -6,6 +6,8 @@
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 
+namespace door {
+
 std::int64_t idle_deadline(std::int32_t idle_seconds) {
     if (idle_seconds == 0) return INT64_MAX;
     return monotonic_clock::now_ms() + std::int64_t{idle_seconds} * 1000;
@@ -29,3 +31,5 @@ bool wait_for_key_or_idle_limit(std::int32_t idle_seconds) {
         if (console::key_waiting(static_cast<int>(left < INT_MAX ? left : INT_MAX))) return true;
     }
 }
+
+}  // namespace door

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -30,6 +31,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using support::PrintTo;
 using Clock = std::chrono::steady_clock;
 using support::DoorDirectory;
 
@@ -295,7 +297,6 @@ struct PromptBytesCase {
     std::string option;
     std::string commands;  // sent first: the prompt must go on turning
     std::string key;
-    friend void PrintTo(const PromptBytesCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class DoorAtThePrompt : public testing::TestWithParam<PromptBytesCase> {};
@@ -325,94 +326,64 @@ INSTANTIATE_TEST_SUITE_P(
         {"BoardLoneFF", "--telnet=board", "", "\xff"},
         {"BoardByDefaultLoneFF", "--idle=300", "", "\xff"},
     }),
-    [](const testing::TestParamInfo<PromptBytesCase>& info) { return info.param.name; });
+    support::case_name);
 
-// What a peer can do to hold the node: a stream of telnet commands that never ends, a
-// subnegotiation that never closes, or never reading what the door sends. The idle limit ends
-// the door all the same, as it ends it for an idle caller. The bounds are generous: bench/flood
-// measures how soon.
-enum class Hold { nop_flood, endless_subnegotiation, never_reads };
+// What a peer can do at the prompt to hold the node: a stream of telnet commands that never
+// ends, a subnegotiation that never closes, never reading what the door sends. The idle limit
+// ends the door all the same, as it ends it for an idle caller (status 0). A hang-up ends it
+// with one status however it came: the caller's end of the stream (a half-close) or a reset.
+// The bounds are generous: bench/flood measures how soon.
+enum class Peer { nop_flood, endless_subnegotiation, never_reads, half_close, reset };
 
-struct HoldCase {
+struct PeerCase {
     const char* name;
     Transport transport;
-    Hold hold;
-    friend void PrintTo(const HoldCase& row, std::ostream* out) { *out << row.name; }
+    Peer peer;
+    int exit_code;
 };
 
-class DoorHeld : public testing::TestWithParam<HoldCase> {};
+class DoorAndItsPeer : public testing::TestWithParam<PeerCase> {};
 
-TEST_P(DoorHeld, EndsAtTheIdleLimit) {
-    const HoldCase& row = GetParam();
+TEST_P(DoorAndItsPeer, EndsAsTheIdleLimitOrTheHangUpSays) {
+    const PeerCase& row = GetParam();
     DoorDirectory directory;
     set_up(directory);
     SocketDoor door(directory, row.transport, {"--telnet=raw", "--idle=4"}, false,
-                    row.hold == Hold::never_reads);
+                    row.peer == Peer::never_reads);
     const auto start = Clock::now();
     std::optional<support::Finish> finish;
-    if (row.hold == Hold::never_reads) {
+    if (row.peer == Peer::never_reads) {
         finish = door.wait_without_reading(30s);
     } else {
         ASSERT_TRUE(door.read_frames(1)) << door.received();
-        std::string flood = row.hold == Hold::nop_flood ? "" : "\xff\xfa\x18";
-        while (flood.size() < 16384) flood += row.hold == Hold::nop_flood ? "\xff\xf1" : "ab";
-        finish = door.flood(flood, 30s);
+        if (row.peer == Peer::half_close) door.half_close();
+        if (row.peer == Peer::reset) door.reset();
+        const bool nop = row.peer == Peer::nop_flood;
+        std::string flood = nop ? "" : "\xff\xfa\x18";
+        while (flood.size() < 16384) flood += nop ? "\xff\xf1" : "ab";
+        finish = nop || row.peer == Peer::endless_subnegotiation ? door.flood(flood, 30s)
+                                                                 : door.wait(30s);
     }
     ASSERT_TRUE(finish.has_value()) << "the door held the node";
     EXPECT_LT(Clock::now() - start, 20s);
     EXPECT_EQ(finish->signal, 0);
-    EXPECT_EQ(finish->exit_code, 0);
+    EXPECT_EQ(finish->exit_code, row.exit_code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Peers, DoorHeld,
-    testing::ValuesIn(std::vector<HoldCase>{
-        {"NopFloodSocketPair", Transport::socket_pair, Hold::nop_flood},
-        {"NopFloodTcp", Transport::tcp_loopback, Hold::nop_flood},
-        {"EndlessSubnegotiationSocketPair", Transport::socket_pair, Hold::endless_subnegotiation},
-        {"EndlessSubnegotiationTcp", Transport::tcp_loopback, Hold::endless_subnegotiation},
-        {"NeverReadsSocketPair", Transport::socket_pair, Hold::never_reads},
-        {"NeverReadsTcp", Transport::tcp_loopback, Hold::never_reads},
+    Peers, DoorAndItsPeer,
+    testing::ValuesIn(std::vector<PeerCase>{
+        {"NopFloodSocketPair", Transport::socket_pair, Peer::nop_flood, 0},
+        {"NopFloodTcp", Transport::tcp_loopback, Peer::nop_flood, 0},
+        {"EndlessSubnegotiationSocketPair", Transport::socket_pair, Peer::endless_subnegotiation, 0},
+        {"EndlessSubnegotiationTcp", Transport::tcp_loopback, Peer::endless_subnegotiation, 0},
+        {"NeverReadsSocketPair", Transport::socket_pair, Peer::never_reads, 0},
+        {"NeverReadsTcp", Transport::tcp_loopback, Peer::never_reads, 0},
+        {"HalfCloseSocketPair", Transport::socket_pair, Peer::half_close, 1},
+        {"HalfCloseTcp", Transport::tcp_loopback, Peer::half_close, 1},
+        {"ResetTcp", Transport::tcp_loopback, Peer::reset, 1},
     }),
-    [](const testing::TestParamInfo<HoldCase>& info) { return info.param.name; });
-
-// A hang-up is one exit status however it came: the caller's end of the stream (a half-close)
-// or a reset.
-enum class HangUp { half_close, reset };
-
-struct HangUpCase {
-    const char* name;
-    Transport transport;
-    HangUp how;
-    friend void PrintTo(const HangUpCase& row, std::ostream* out) { *out << row.name; }
-};
-
-class DoorHungUp : public testing::TestWithParam<HangUpCase> {};
-
-TEST_P(DoorHungUp, EndsWithStatusOne) {
-    const HangUpCase& row = GetParam();
-    DoorDirectory directory;
-    set_up(directory);
-    SocketDoor door(directory, row.transport);
-    ASSERT_TRUE(door.read_frames(1)) << door.received();
-    if (row.how == HangUp::half_close)
-        door.half_close();
-    else
-        door.reset();
-    const std::optional<support::Finish> finish = door.wait(5s);
-    ASSERT_TRUE(finish.has_value()) << "the door stayed after the hang-up";
-    EXPECT_EQ(finish->signal, 0);
-    EXPECT_EQ(finish->exit_code, 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ways, DoorHungUp,
-    testing::ValuesIn(std::vector<HangUpCase>{
-        {"HalfCloseSocketPair", Transport::socket_pair, HangUp::half_close},
-        {"HalfCloseTcp", Transport::tcp_loopback, HangUp::half_close},
-        {"ResetTcp", Transport::tcp_loopback, HangUp::reset},
-    }),
-    [](const testing::TestParamInfo<HangUpCase>& info) { return info.param.name; });
+    support::case_name);
 
 INSTANTIATE_TEST_SUITE_P(Transports, DoorOnASocket,
                          testing::Values(Transport::socket_pair, Transport::tcp_loopback),

@@ -2,10 +2,11 @@
 #pragma once
 // What the programs need from the operating system's console, and nothing more: the caller's
 // line (keys in, bytes out), the terminal's modes, the signals that end a program, and the
-// keyboard's Scroll Lock light. One implementation file per platform.
+// keyboard's Scroll Lock light. The line is written once (console.cpp) over the system calls of
+// line_system.hpp; the signals and the rest have one implementation file per platform.
 //
-// The caller's line is a pair of descriptors: one keys come from, one the output stream's bytes
-// go to. A program starts attached to its standard input and standard output; nothing above
+// The caller's line is a pair of handles (descriptors on Linux, HANDLEs or SOCKETs on Windows):
+// one keys come from, one the output stream's bytes go to. A program starts attached to its standard input and standard output; nothing above
 // this layer names either.
 //
 // When the line's input is a terminal, key waits switch it to non-canonical, no-echo mode for
@@ -57,7 +58,7 @@ bool is_socket(Handle handle);
 // through telnet::Keys (CR LF and CR NUL are one Enter; on a raw connection no telnet command is
 // ever a key, while after the board's telnet work every byte is one, 0xFF too), and bytes go
 // out with 0xFF doubled when telnet is raw. The end of the stream, a reset or a failed
-// write is the caller gone, as a hang-up is on a terminal.
+// write is the caller gone, as a hang-up is on a terminal: nothing more is read or written.
 void attach_socket(Handle socket, SocketTelnet telnet);
 
 // What a write to the line came to.

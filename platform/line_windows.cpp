@@ -34,6 +34,11 @@ HANDLE screen_console = INVALID_HANDLE_VALUE;
 UINT found_output_code_page = 0;
 DWORD found_screen_mode = 0;
 volatile LONG screen_changed = 0;
+// Whether the console's screen turned down ANSI sequences (before Windows 10): what the program
+// draws would show as garbage there, so it is dropped after one line that says why.
+bool screen_without_ansi = false;
+constexpr char needs_ansi[] = "This console cannot show ANSI screens: Windows 10 or later, or "
+                              "Windows Terminal, is needed.\r\n";
 
 // The line's output, for what a console control event writes.
 End farewell_end;
@@ -103,10 +108,16 @@ void prepare_screen(HANDLE screen) {
     screen_console = screen;
     found_screen_mode = mode;
     found_output_code_page = ::GetConsoleOutputCP();
-    ::SetConsoleMode(screen, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    const bool ansi = ::SetConsoleMode(screen, mode | ENABLE_PROCESSED_OUTPUT |
+                                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
     ::SetConsoleOutputCP(437);
     screen_changed = 1;
     restore_at_exit_once();
+    if (ansi) return;
+    // Keys and everything else go on as they would; only the drawing is left out.
+    screen_without_ansi = true;
+    DWORD written;
+    ::WriteFile(screen, needs_ansi, sizeof needs_ansi - 1, &written, nullptr);
 }
 
 // The character of a key press in a console input record, or no_key for every other record
@@ -274,6 +285,10 @@ Wrote write(const End& out, const char* bytes, std::size_t size, int wait_ms,
     written = 0;
     if (out.kind == Kind::socket)
         return write_to_socket(socket_of(out), bytes, size, wait_ms, written);
+    if (out.kind == Kind::terminal && screen_without_ansi) {
+        written = size;
+        return Wrote::some;
+    }
     // A pipe, the console or a file: the system tells no writer when its reader stopped.
     DWORD count = 0;
     const DWORD piece = size > 1u << 20 ? 1u << 20 : static_cast<DWORD>(size);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <limits.h>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -54,17 +55,41 @@ void restore_found_mode() {
     }
 }
 
-// One write that never waits. A pipe's or a terminal's flags are shared with whoever else holds
-// it, so non-blocking mode lasts only for this one write; a socket is told on the call itself.
+// A terminal whose flags a write has made non-blocking for itself, and the flags to put back:
+// a signal that ends the program in between must not leave the operator's terminal so.
+volatile sig_atomic_t borrowed_terminal = -1;
+volatile sig_atomic_t borrowed_flags = 0;
+
+void give_back_flags() {
+    const int terminal = borrowed_terminal;
+    if (terminal < 0) return;
+    ::fcntl(terminal, F_SETFL, static_cast<int>(borrowed_flags));
+    borrowed_terminal = -1;
+}
+
+// One write that never waits. A socket is told so on the call itself. A pipe's write of at most
+// PIPE_BUF bytes blocks only when no page of it is free, which is what poll's POLLOUT says is
+// not so. A terminal's flags are shared with whoever else holds it, so non-blocking mode lasts
+// only for this one write.
 ssize_t put_at_once(const End& out, const char* bytes, std::size_t size) {
     const int file = descriptor(out);
     if (out.kind == Kind::socket) return ::send(file, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (out.kind == Kind::file || out.kind == Kind::other) return ::write(file, bytes, size);
+    if (out.kind != Kind::terminal && out.kind != Kind::pipe) return ::write(file, bytes, size);
+    pollfd writable{file, POLLOUT, 0};
+    if (::poll(&writable, 1, 0) == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    if (out.kind == Kind::pipe) return ::write(file, bytes, size < PIPE_BUF ? size : PIPE_BUF);
     const int flags = ::fcntl(file, F_GETFL);
-    if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(file, F_SETFL, flags | O_NONBLOCK);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) {
+        borrowed_flags = flags;
+        borrowed_terminal = file;
+        ::fcntl(file, F_SETFL, flags | O_NONBLOCK);
+    }
     const ssize_t written = ::write(file, bytes, size);
     const int saved_errno = errno;
-    if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(file, F_SETFL, flags);
+    give_back_flags();
     errno = saved_errno;
     return written;
 }
@@ -179,7 +204,10 @@ void restore_mode(bool forget) {
     if (forget) have_found_mode = false;
 }
 
-void restore_all() { restore_found_mode(); }
+void restore_all() {
+    give_back_flags();
+    restore_found_mode();
+}
 
 void say_at_once(std::string_view text) {
     const int file = farewell_out;

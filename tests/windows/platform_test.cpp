@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Windows platform files in the tests' own process: the caller's line on a real loopback
 // socket (telnet commands out of the keys, 0xFF doubled, a hang-up seen) and on pipes, and the
-// files a program reads and replaces. The telnet rules themselves are the same code on every
-// platform and tested on Linux.
+// files a program reads and replaces. The telnet rules and the held input are the same code on
+// every platform, with tests of their own that need no system of either (line_test).
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/clock.hpp"
@@ -230,10 +229,8 @@ void wait_for_far_end(const End& out, int wait_ms) {
     }
 }
 
-void pause(int wait_ms) {
-    timespec rest{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
-    while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-    }
-}
+// poll with nothing to wait for rests as long as it is told, and the program binds no other
+// call for it.
+void pause(int wait_ms) { ::poll(nullptr, 0, wait_ms); }
 
 }  // namespace line_system

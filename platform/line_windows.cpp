@@ -34,11 +34,14 @@ HANDLE screen_console = INVALID_HANDLE_VALUE;
 UINT found_output_code_page = 0;
 DWORD found_screen_mode = 0;
 volatile LONG screen_changed = 0;
-// Whether the console's screen turned down ANSI sequences (before Windows 10): what the program
-// draws would show as garbage there, so it is dropped after one line that says why.
-bool screen_without_ansi = false;
-constexpr char needs_ansi[] = "This console cannot show ANSI screens: Windows 10 or later, or "
-                              "Windows Terminal, is needed.\r\n";
+// Whether the console's screen obeys ANSI sequences: one before Windows 10 refuses
+// ENABLE_VIRTUAL_TERMINAL_PROCESSING, and one that takes the mode may still only store them
+// (wine's), showing each as text. Such a console gets one line that says so instead of the
+// program's screen, whose bytes are dropped; keys work as ever.
+bool screen_takes_ansi = true;
+bool no_ansi_told = false;
+constexpr std::string_view no_ansi_line =
+    "No ANSI on this console: Windows 10 or later, or Windows Terminal, is needed.\r\n";
 
 // The line's output, for what a console control event writes.
 End farewell_end;
@@ -100,6 +103,23 @@ Kind kind_of(HANDLE handle) {
                                                                           : Kind::socket;
 }
 
+// Whether the screen, in its ANSI mode, obeys a sequence: an attribute reset, which leaves the
+// cursor where it was. A screen that prints it instead has its four cells wiped again.
+bool obeys_ansi(HANDLE screen) {
+    constexpr char probe[] = "\x1b[0m";
+    CONSOLE_SCREEN_BUFFER_INFO before, after;
+    DWORD count = 0;
+    if (!::GetConsoleScreenBufferInfo(screen, &before) ||
+        !::WriteFile(screen, probe, sizeof probe - 1, &count, nullptr) ||
+        !::GetConsoleScreenBufferInfo(screen, &after))
+        return true;  // nothing to tell by: the mode's word stands
+    const COORD at = before.dwCursorPosition;
+    if (after.dwCursorPosition.X == at.X && after.dwCursorPosition.Y == at.Y) return true;
+    ::FillConsoleOutputCharacterA(screen, ' ', sizeof probe - 1, at, &count);
+    ::SetConsoleCursorPosition(screen, at);
+    return false;
+}
+
 // ANSI sequences and the CP437 glyphs on the console's screen, for as long as the program runs.
 void prepare_screen(HANDLE screen) {
     if (screen_changed) return;
@@ -108,16 +128,13 @@ void prepare_screen(HANDLE screen) {
     screen_console = screen;
     found_screen_mode = mode;
     found_output_code_page = ::GetConsoleOutputCP();
-    const bool ansi = ::SetConsoleMode(screen, mode | ENABLE_PROCESSED_OUTPUT |
-                                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    DWORD taken = 0;
+    screen_takes_ansi = ::SetConsoleMode(screen, wanted) && ::GetConsoleMode(screen, &taken) &&
+                        (taken & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 && obeys_ansi(screen);
     ::SetConsoleOutputCP(437);
     screen_changed = 1;
     restore_at_exit_once();
-    if (ansi) return;
-    // Keys and everything else go on as they would; only the drawing is left out.
-    screen_without_ansi = true;
-    DWORD written;
-    ::WriteFile(screen, needs_ansi, sizeof needs_ansi - 1, &written, nullptr);
 }
 
 // The character of a key press in a console input record, or no_key for every other record
@@ -285,9 +302,16 @@ Wrote write(const End& out, const char* bytes, std::size_t size, int wait_ms,
     written = 0;
     if (out.kind == Kind::socket)
         return write_to_socket(socket_of(out), bytes, size, wait_ms, written);
-    if (out.kind == Kind::terminal && screen_without_ansi) {
+    if (out.kind == Kind::terminal && !screen_takes_ansi) {
+        // The program's bytes count as written: they are dropped, after the line that says why.
         written = size;
-        return Wrote::some;
+        if (no_ansi_told) return Wrote::some;
+        no_ansi_told = true;
+        DWORD count = 0;
+        return ::WriteFile(handle_of(out), no_ansi_line.data(),
+                           static_cast<DWORD>(no_ansi_line.size()), &count, nullptr)
+                   ? Wrote::some
+                   : Wrote::failed;
     }
     // A pipe, the console or a file: the system tells no writer when its reader stopped.
     DWORD count = 0;
@@ -334,6 +358,7 @@ void restore_all() {
 }
 
 void say_at_once(std::string_view text) {
+    if (farewell_end.kind == Kind::terminal && !screen_takes_ansi) return;
     DWORD written;
     if (farewell_end.kind == Kind::socket)
         ::send(socket_of(farewell_end), text.data(), static_cast<int>(text.size()), 0);

@@ -347,14 +347,14 @@ void set_mode(const End& in, Mode wanted) {
     ::SetConsoleMode(handle_of(in), mode);
 }
 
-void restore_mode(bool forget) {
-    restore_found_mode();
-    if (forget) mode_console = INVALID_HANDLE_VALUE;
-}
-
 void restore_all() {
     restore_found_mode();
     restore_screen();
+}
+
+void restore_mode(bool forget) {
+    restore_found_mode();
+    if (forget) mode_console = INVALID_HANDLE_VALUE;
 }
 
 void say_at_once(std::string_view text) {

@@ -7,7 +7,6 @@
 
 namespace wall_clock {
 
-// clock_gettime rather than time(2): one C library function fewer to bind at every start.
 std::time_t now() {
     timespec moment{};
     ::clock_gettime(CLOCK_REALTIME, &moment);

@@ -229,8 +229,7 @@ void wait_for_far_end(const End& out, int wait_ms) {
     }
 }
 
-// poll with nothing to wait for rests as long as it is told, and the program binds no other
-// call for it.
+// poll with nothing to wait for rests as long as it is told.
 void pause(int wait_ms) { ::poll(nullptr, 0, wait_ms); }
 
 }  // namespace line_system

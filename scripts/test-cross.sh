@@ -6,39 +6,30 @@
 # kernel's binfmt_misc, and the shipped tests build and check the target's programs. Left out:
 # the tests labelled native_only, which build for this machine whatever the toolchain (with
 # this machine's clang, say) and so would repeat the native run.
-#   test-cross.sh aarch64|armhf
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
 
-case ${1:-} in
-    aarch64) debian=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-    armhf) debian=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
-    *)
-        echo "usage: test-cross.sh aarch64|armhf" >&2
-        exit 1
-        ;;
+usage() {
+    cat <<'HELP'
+Usage: bash scripts/test-cross.sh [--help] aarch64|armhf
+
+Readies the machine for the ARM leg (scripts/prepare-machine.sh aarch64 or armhf says what it
+changes: packages, a dpkg architecture, binfmt_misc), builds everything for the target in
+build-aarch64/ or build-armhf/ (the preset of that name) and runs its tests under qemu-user.
+Builds and tests with VELMORA_JOBS jobs, one per processor when unset.
+HELP
+}
+case ${1-} in
+aarch64 | armhf) ;;
+-h | --help) usage; exit 0 ;;
+'') printf "test-cross.sh: which target, aarch64 or armhf?\nTry 'test-cross.sh --help'.\n" >&2; exit 1 ;;
+*) printf "test-cross.sh: unknown target '%s'\nTry 'test-cross.sh --help'.\n" "$1" >&2; exit 1 ;;
 esac
 
-# The tools that the tests run on this machine's side.
-install_missing cmake make pkg-config faketime ansilove imagemagick mandoc inetutils-telnetd \
-    socat python3
-# The target's libraries come as packages of its own architecture, beside the machine's.
-add_architectures "$debian"
-install_missing "g++-$triplet" qemu-user-static binfmt-support \
-    "libc6:$debian" "libstdc++6:$debian" "libgtest-dev:$debian" "libgmock-dev:$debian" \
-    "libvterm-dev:$debian" "libfaketime:$debian"
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+bash "$root/scripts/prepare-machine.sh" "$1"
 
-# The tests start the target's programs as any program (fork and exec), so the kernel must hand
-# them to qemu itself.
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-binfmt=/proc/sys/fs/binfmt_misc
-[ -e "$binfmt/register" ] || $sudo mount binfmt_misc -t binfmt_misc "$binfmt"
-[ "$(head -n 1 "$binfmt/$qemu" 2>/dev/null)" = enabled ] || $sudo update-binfmts --enable "$qemu"
-
-build="$root/build-$1"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$triplet.cmake" \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 -LE native_only
+cd "$root"
+cmake --preset "$1" >/dev/null
+cmake --build --preset "$1" -j"$(jobs)"
+ctest --preset "$1" -j"$(jobs)"

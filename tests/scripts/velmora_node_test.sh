@@ -30,9 +30,9 @@ check() {
     checks=$((checks + 1))
     if ! "$@"; then
         failures=$((failures + 1))
-        echo "FAIL: $what"
+        echo "FAIL: expected: $what"
         if [ -n "$output_file" ]; then
-            echo "--- the screen the run left:"
+            echo "--- seen instead, the screen the run left:"
             "$text_screen" --text "$output_file"
             echo "---"
         fi

@@ -78,6 +78,14 @@ ClockShare::~ClockShare() {
 
 std::string ClockShare::setting() const { return "FAKETIME_SHARED=" + name_ + " " + name_; }
 
+std::vector<std::string> preloading(const std::string& library) {
+    const std::size_t slash = library.rfind('/');
+    const char* const search = std::getenv("LD_LIBRARY_PATH");
+    std::string directories = library.substr(0, slash == library.npos ? 0 : slash);
+    if (search && *search) directories += std::string(":") + search;
+    return {"LD_PRELOAD=" + library.substr(slash + 1), "LD_LIBRARY_PATH=" + directories};
+}
+
 LaunchEnvironment::LaunchEnvironment(const Launch& launch) {
     auto set = [this](const std::string& setting) {
         const std::string name = setting.substr(0, setting.find('=') + 1);
@@ -88,7 +96,7 @@ LaunchEnvironment::LaunchEnvironment(const Launch& launch) {
     set("TZ=UTC");
     if (!launch.frozen_clock.empty()) {
         clock_ = std::make_unique<ClockShare>();
-        set("LD_PRELOAD=" VELMORA_FAKETIME_LIBRARY);
+        for (const std::string& setting : preloading(VELMORA_FAKETIME_LIBRARY)) set(setting);
         set("FAKETIME=" + launch.frozen_clock);
         set(clock_->setting());
         set("FAKETIME_DONT_FAKE_MONOTONIC=1");

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Makes a Debian 12 machine ready for the tests of the named legs, and says each change before it
+# makes it. The one place that knows what the test command needs of the machine: scripts/test.sh
+# runs it for every leg, and each leg's own script for itself.
+set -euo pipefail
+
+usage() {
+    cat <<'EOF'
+Usage: bash scripts/prepare-machine.sh [--help] [LEG]...
+
+Readies this Debian 12 machine for the tests of each LEG (native, windows, aarch64, armhf; all
+of them when none is named), with sudo when not root. What it may change, each said as it is done:
+  - installs the Debian packages the leg needs that are missing (apt-get update first);
+  - aarch64, armhf: adds the arm64 or armhf architecture to dpkg, for the target's libraries;
+  - aarch64, armhf: installs qemu-user-static, which replaces qemu-user-binfmt where that is
+    installed (the two conflict);
+  - aarch64, armhf: mounts binfmt_misc on /proc/sys/fs/binfmt_misc where it is not mounted, and
+    enables the kernel's hand-over of the target's programs to qemu, so that the tests can start
+    them as any program.
+Nothing else is changed; what is already in place is left as it is.
+EOF
+}
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/packages.sh"
+
+# What each leg needs. debhelper, lintian, devscripts (hardening-check) and dpkg-dev build and
+# check the Debian package; zip and unzip make and check the Windows release zip.
+native_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime ansilove
+    imagemagick mandoc inetutils-telnetd socat python3 clang debhelper lintian devscripts dpkg-dev)
+windows_packages=(cmake make g++-mingw-w64-x86-64 wine wine64 googletest python3 faketime zip unzip)
+# The tools that the ARM tests run on this machine's side.
+cross_tools=(cmake make pkg-config faketime ansilove imagemagick mandoc inetutils-telnetd socat
+    python3 qemu-user-static binfmt-support)
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# Installs the missing ones of the named packages, saying which first.
+install() {
+    local missing
+    missing=$(missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    # shellcheck disable=SC2086 # one word per package
+    set -- $missing
+    if [[ " $* " == *" qemu-user-static "* ]] && installed qemu-user-binfmt; then
+        echo "prepare-machine: qemu-user-static replaces the installed qemu-user-binfmt"
+    fi
+    echo "prepare-machine: installing $*"
+    install_missing "$@" >/dev/null
+}
+
+# The target's libraries come as packages of its own architecture, beside the machine's; its
+# programs are started by the kernel through qemu.
+prepare_cross() {
+    local debian=$1 triplet=$2 qemu=$3
+    if ! dpkg --print-foreign-architectures | grep -qx "$debian"; then
+        echo "prepare-machine: adding the dpkg architecture $debian"
+        add_architectures "$debian"
+    fi
+    install "${cross_tools[@]}" "g++-$triplet" "libc6:$debian" "libstdc++6:$debian" \
+        "libgtest-dev:$debian" "libgmock-dev:$debian" "libvterm-dev:$debian" "libfaketime:$debian"
+    local binfmt=/proc/sys/fs/binfmt_misc
+    if [ ! -e "$binfmt/register" ]; then
+        echo "prepare-machine: mounting binfmt_misc on $binfmt"
+        $sudo mount binfmt_misc -t binfmt_misc "$binfmt"
+    fi
+    if [ "$(head -n 1 "$binfmt/$qemu" 2>/dev/null)" != enabled ]; then
+        echo "prepare-machine: enabling $qemu in binfmt_misc"
+        $sudo update-binfmts --enable "$qemu"
+    fi
+}
+
+legs=()
+for argument in "$@"; do
+    case $argument in
+    -h | --help) usage; exit 0 ;;
+    native | windows | aarch64 | armhf) legs+=("$argument") ;;
+    -*) printf "prepare-machine.sh: unknown option '%s'\nTry 'prepare-machine.sh --help'.\n" \
+        "$argument" >&2; exit 1 ;;
+    *) printf "prepare-machine.sh: no leg '%s'\nTry 'prepare-machine.sh --help'.\n" \
+        "$argument" >&2; exit 1 ;;
+    esac
+done
+[ ${#legs[@]} -gt 0 ] || legs=(native windows aarch64 armhf)
+
+for leg in "${legs[@]}"; do
+    case $leg in
+    native) install "${native_packages[@]}" ;;
+    windows) install "${windows_packages[@]}" ;;
+    aarch64) prepare_cross arm64 aarch64-linux-gnu qemu-aarch64 ;;
+    armhf) prepare_cross armhf arm-linux-gnueabihf qemu-arm ;;
+    esac
+done

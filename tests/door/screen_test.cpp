@@ -153,6 +153,13 @@ int first_draw(std::time_t second) {
     return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
+// The first second from `from` on that draws the banner.
+std::time_t banner_second(int index, std::time_t from) {
+    for (std::time_t second = from; second < from + 3600; ++second)
+        if (first_draw(second) % 6 == index) return second;
+    throw std::logic_error("no second of the hour draws that banner");
+}
+
 // The first second from 13:00 on 22 December 2026 (UTC, as the door runs) that draws the banner.
 std::time_t banner_second(int index) {
     std::tm start{};
@@ -160,10 +167,7 @@ std::time_t banner_second(int index) {
     start.tm_mon = 11;
     start.tm_mday = 22;
     start.tm_hour = 13;
-    const std::time_t from = ::timegm(&start);
-    for (std::time_t second = from; second < from + 3600; ++second)
-        if (first_draw(second) % 6 == index) return second;
-    throw std::logic_error("no second of the hour draws that banner");
+    return banner_second(index, ::timegm(&start));
 }
 
 std::string clock_text(std::time_t second, const char* format) {
@@ -548,6 +552,29 @@ TEST(PlainTimeDate, FramesTimeAndDateBelowTheQuote) {
     shown.expect_width(9, 18);
     shown.expect_width(10, 18);
     shown.expect_cursor(1, 11);
+}
+
+// Past the last second of a 32-bit clock (2038-01-19 03:14:07 UTC): the time and date as they
+// are, and each day's logon seeded by its own second, so the days do not all draw one quote.
+TEST(PlainTimeDate, IsRightPast2038AndTheDaysDrawTheirOwnQuotes) {
+    DoorDirectory directory;
+    std::string quotes;
+    for (int quote = 1; quote <= 40; ++quote) quotes += "#Quote " + std::to_string(quote) + "\n";
+    set_up(directory, "0 0 1 0 0 0 1", quotes, "bob");
+    const std::int64_t day = 86400;
+    std::vector<std::string> drawn;
+    for (const std::int64_t from : {std::int64_t{1} << 31, (std::int64_t{1} << 31) + day,
+                                    (std::int64_t{1} << 31) + 3 * day, std::int64_t{1} << 32}) {
+        const std::time_t second = banner_second(3, static_cast<std::time_t>(from));
+        SCOPED_TRACE(clock_text(second, "%Y-%m-%d %H:%M:%S"));
+        support::Screen screen;
+        screen.feed(door_output(directory, clock_text(second, "%Y-%m-%d %H:%M:%S")));
+        EXPECT_EQ(screen.text(9, 9, 16), clock_text(second, "%H:%M:%S")) << screen.dump();
+        EXPECT_EQ(screen.text(10, 9, 16), clock_text(second, "%m/%d/%y")) << screen.dump();
+        drawn.push_back(screen.text(7));
+    }
+    EXPECT_NE(std::count(drawn.begin(), drawn.end(), drawn.front()), 4)
+        << "every day drew " << drawn.front();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,7 +44,7 @@ using support::colours::blue;
 // setup's environment on a file system without unnamed files (the shim, preloaded); a sanitizer
 // build must tolerate the shim ahead of its runtime.
 std::vector<std::string> without_unnamed_files() {
-    std::vector<std::string> settings = support::preloading(VELMORA_NO_TMPFILE_SHIM);
+    std::vector<std::string> settings = support::preloading({VELMORA_NO_TMPFILE_SHIM});
     settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
     return settings;
 }

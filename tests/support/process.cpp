@@ -78,13 +78,27 @@ ClockShare::~ClockShare() {
 
 std::string ClockShare::setting() const { return "FAKETIME_SHARED=" + name_ + " " + name_; }
 
-std::vector<std::string> preloading(const std::string& library) {
-    const std::size_t slash = library.rfind('/');
+std::vector<std::string> preloading(const std::vector<std::string>& libraries) {
+    std::string names, directories;
+    for (const std::string& library : libraries) {
+        const std::size_t slash = library.rfind('/');
+        names += (names.empty() ? "" : " ") + library.substr(slash + 1);
+        directories += (directories.empty() ? "" : ":") +
+                       library.substr(0, slash == library.npos ? 0 : slash);
+    }
     const char* const search = std::getenv("LD_LIBRARY_PATH");
-    std::string directories = library.substr(0, slash == library.npos ? 0 : slash);
     if (search && *search) directories += std::string(":") + search;
-    return {"LD_PRELOAD=" + library.substr(slash + 1), "LD_LIBRARY_PATH=" + directories};
+    return {"LD_PRELOAD=" + names, "LD_LIBRARY_PATH=" + directories};
 }
+
+// The frozen clock's libraries: the clock library, and on a 32-bit system the shim for the
+// 64-bit calls.
+const std::vector<std::string> frozen_clock_libraries = {
+    VELMORA_FAKETIME_LIBRARY,
+#ifdef VELMORA_TIME64_SHIM
+    VELMORA_TIME64_SHIM,
+#endif
+};
 
 LaunchEnvironment::LaunchEnvironment(const Launch& launch) {
     auto set = [this](const std::string& setting) {
@@ -96,7 +110,7 @@ LaunchEnvironment::LaunchEnvironment(const Launch& launch) {
     set("TZ=UTC");
     if (!launch.frozen_clock.empty()) {
         clock_ = std::make_unique<ClockShare>();
-        for (const std::string& setting : preloading(VELMORA_FAKETIME_LIBRARY)) set(setting);
+        for (const std::string& setting : preloading(frozen_clock_libraries)) set(setting);
         set("FAKETIME=" + launch.frozen_clock);
         set(clock_->setting());
         set("FAKETIME_DONT_FAKE_MONOTONIC=1");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The shared pieces: CP437 art, the output stream, control sequences, the settings file, and the
-// console's keys from a pipe.
+// The shared pieces on a line or a file: CP437 against the system's converter, the output
+// stream, control sequences, the settings file, and the console's keys from a pipe. (Those that
+// need neither: text_test.cpp.)
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,12 +9,9 @@
 #include <unistd.h>
 
 #include "common/settings.hpp"
-#include "common/cp437.hpp"
 #include "common/output.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
-#include "platform/temporary_files.hpp"
-#include "text/decimal.hpp"
 #include "tests/support/attached_line.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
@@ -22,7 +20,6 @@
 
 namespace {
 
-using namespace cp437::literals;
 using support::PrintTo;
 
 // What one print makes of its text on the line.
@@ -40,13 +37,6 @@ TEST(Cp437, EveryHighByteShowsTheGlyphTheSystemConverterGives) {
                            all_high_bytes);
     ASSERT_EQ(iconv.finish.exit_code, 0);
     EXPECT_EQ(support::cp437_to_utf8(all_high_bytes), iconv.output);
-}
-
-TEST(Cp437, ArtBecomesSingleBytesAndKeepsEscapes) {
-    constexpr auto art = u8"\e[0;1;30m┌"_cp437 + cp437::repeat<3>(u8"─"_cp437) + u8"┐"_cp437 +
-                         cp437::blanks<2>() + u8"█▀▄═"_cp437;
-    EXPECT_EQ(art.view(), "\x1b[0;1;30m\xDA\xC4\xC4\xC4\xBF  \xDB\xDF\xDC\xCD");
-    static_assert(art.size == 9 + 5 + 2 + 4);
 }
 
 TEST(Output, EveryLineFeedLeavesAsCarriageReturnLineFeed) {
@@ -80,14 +70,6 @@ TEST(Output, AnotherLineTakesTheBytesFromTheAttachOn) {
     }
     EXPECT_EQ(second_saw, "two");
     EXPECT_EQ(first.written(), "one\r\n");
-}
-
-TEST(Text, DecimalPrintsAsPercentD) {
-    const std::pair<long, std::string> cases[] = {
-        {0, "0"}, {7, "7"}, {-2, "-2"}, {32767, "32767"}, {-32768, "-32768"},
-        {LONG_MIN, std::to_string(LONG_MIN)}};
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(std::string_view(text::Decimal(value)), text) << value;
 }
 
 TEST(Terminal, OperationsSendTheirControlSequences) {
@@ -149,29 +131,6 @@ TEST(WriteOptions, AFailedWriteIsReported) {
     ASSERT_GE(full_disk, 0);
     EXPECT_FALSE(write_options(full_disk, {1, 1, 1, 1, 1, 1, 1}));
     ::close(full_disk);
-}
-
-// The temporary names a save gives VELMORA.INI: each names its maker, and check finds them all.
-TEST(TemporaryNames, NameTheirMakerAndNoOneElse) {
-    for (std::uint32_t owner : {1u, 2u, 300u, 32767u, 65536u, 4194303u}) {
-        for (unsigned draw = 0; draw < temporary_files::draws_per_owner; ++draw) {
-            char name[sizeof "dir/VELMORA.INI.abcdef"];
-            temporary_files::make_name(name, "dir/VELMORA.INI", owner, draw);
-            const std::string_view file = std::string_view(name).substr(4);
-            SCOPED_TRACE(file);
-            EXPECT_TRUE(temporary_files::is_temporary_name(file, "VELMORA.INI"));
-            EXPECT_EQ(temporary_files::owner_of(file, "VELMORA.INI"), owner);
-        }
-    }
-    // Names the operator might give a copy: temporary-looking, but nobody's.
-    for (std::string_view name : {"VELMORA.INI.backup", "VELMORA.INI.BACKUP", "VELMORA.INI.old123",
-                                  "VELMORA.INI.a1B2c3", "VELMORA.INI.aaaaaa", "VELMORA.INI.000000"}) {
-        EXPECT_TRUE(temporary_files::is_temporary_name(name, "VELMORA.INI")) << name;
-        EXPECT_EQ(temporary_files::owner_of(name, "VELMORA.INI"), 0u) << name;
-    }
-    for (std::string_view name : {"VELMORA.INI.abcde", "VELMORA.INI.abcdefg", "VELMORA.INI_abcdef",
-                                  "VELMORA.INI.abc-ef", "VELMORA.IN.abcdef"})
-        EXPECT_FALSE(temporary_files::is_temporary_name(name, "VELMORA.INI")) << name;
 }
 
 // Keys from a pipe: they come as the bytes arrive.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The caller's line on a socket, in the test's own process: telnet commands are never keys, a
 // key stays in the socket until it is read, 0xFF is doubled only on a raw telnet connection,
-// and the far end's close is the caller gone.
+// and the far end's close is the caller gone. (The telnet reader on its own: telnet_test.cpp.)
 
 #include <gtest/gtest.h>
 #include <string>
@@ -18,50 +18,6 @@ namespace {
 
 using console::SocketTelnet;
 using namespace std::string_literals;
-
-// The keys telnet::Keys finds in bytes.
-std::string keys_in(std::string_view bytes) {
-    telnet::Keys filter;
-    std::string keys;
-    for (char byte : bytes) {
-        unsigned char found[2];
-        const std::size_t count = filter.take(static_cast<unsigned char>(byte), found);
-        keys.append(reinterpret_cast<const char*>(found), count);
-    }
-    return keys;
-}
-
-struct TelnetCase {
-    const char* name;
-    std::string sent;
-    std::string keys;
-    friend void PrintTo(const TelnetCase& row, std::ostream* out) { *out << row.name; }
-};
-
-class TelnetKeys : public testing::TestWithParam<TelnetCase> {};
-
-TEST_P(TelnetKeys, AreTheKeysAmongTheCommands) {
-    EXPECT_EQ(keys_in(GetParam().sent), GetParam().keys);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Streams, TelnetKeys,
-    testing::ValuesIn(std::vector<TelnetCase>{
-        {"PlainBytes", "ab\x7f\x80\xfe", "ab\x7f\x80\xfe"},
-        {"OptionCommands", "\xff\xfb\x01" "a\xff\xfc\x03\xff\xfd\x18\xff\xfe\x1f" "b", "ab"},
-        {"AnOptionThatIsIac", "\xff\xfd\xff" "a", "a"},
-        {"Subnegotiation", "\xff\xfa\x18\x00VT100\xff\xf0" "a"s, "a"},
-        {"IacIacInsideSubnegotiation", "\xff\xfa\x18\xff\xff\x01\xff\xf0" "a", "a"},
-        {"TwoByteCommands", "\xff\xf1" "a\xff\xf6\xff\xf9" "b", "ab"},
-        {"IacIacIsTheKeyFF", "\xff\xff" "a", "\xff" "a"},
-        {"IacBeforeNoCommand", "\xff" "a", "\xff" "a"},
-        {"CrNulAndCrLfAreOneEnter", "a\r\0b\r\nc"s, "a\rb\rc"},
-        {"CrAloneAndCrCr", "\ra\r\r\n", "\ra\r\r"},
-        {"LfAlone", "\na", "\na"},
-        {"CommandBetweenCrAndLf", "\r\xff\xf1\n", "\r"},
-        {"IacIacAfterCrThenLf", "\r\xff\xff\n", "\r\xff\n"},
-    }),
-    [](const testing::TestParamInfo<TelnetCase>& info) { return info.param.name; });
 
 // What the console's key reading gives, key by key, until n keys or the caller is gone.
 std::string read_keys(std::size_t n) {

@@ -153,13 +153,6 @@ int first_draw(std::time_t second) {
     return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
-// The first second from `from` on that draws the banner.
-std::time_t banner_second(int index, std::time_t from) {
-    for (std::time_t second = from; second < from + 3600; ++second)
-        if (first_draw(second) % 6 == index) return second;
-    throw std::logic_error("no second of the hour draws that banner");
-}
-
 // The first second from 13:00 on 22 December 2026 (UTC, as the door runs) that draws the banner.
 std::time_t banner_second(int index) {
     std::tm start{};
@@ -167,7 +160,10 @@ std::time_t banner_second(int index) {
     start.tm_mon = 11;
     start.tm_mday = 22;
     start.tm_hour = 13;
-    return banner_second(index, ::timegm(&start));
+    const std::time_t from = ::timegm(&start);
+    for (std::time_t second = from; second < from + 3600; ++second)
+        if (first_draw(second) % 6 == index) return second;
+    throw std::logic_error("no second of the hour draws that banner");
 }
 
 std::string clock_text(std::time_t second, const char* format) {
@@ -554,25 +550,35 @@ TEST(PlainTimeDate, FramesTimeAndDateBelowTheQuote) {
     shown.expect_cursor(1, 11);
 }
 
+// The text in columns 9 to 16 of the first row whose frame is labelled `label`; empty when none.
+std::string framed_value(const support::Screen& screen, std::string_view label) {
+    for (int row = 1; row <= 25; ++row)
+        if (screen.text(row, 3, 6) == label) return screen.text(row, 9, 16);
+    return {};
+}
+
 // Past the last second of a 32-bit clock (2038-01-19 03:14:07 UTC): the time and date as they
 // are, and each day's logon seeded by its own second, so the days do not all draw one quote.
+// The moments are text, so that the test's own clock arithmetic cannot hide the fault.
 TEST(PlainTimeDate, IsRightPast2038AndTheDaysDrawTheirOwnQuotes) {
     DoorDirectory directory;
     std::string quotes;
     for (int quote = 1; quote <= 40; ++quote) quotes += "#Quote " + std::to_string(quote) + "\n";
     set_up(directory, "0 0 1 0 0 0 1", quotes, "bob");
-    const std::int64_t day = 86400;
     std::vector<std::string> drawn;
-    for (const std::int64_t from : {std::int64_t{1} << 31, (std::int64_t{1} << 31) + day,
-                                    (std::int64_t{1} << 31) + 3 * day, std::int64_t{1} << 32}) {
-        const std::time_t second = banner_second(3, static_cast<std::time_t>(from));
-        SCOPED_TRACE(clock_text(second, "%Y-%m-%d %H:%M:%S"));
+    for (const std::string moment : {"2038-01-19 03:14:08", "2038-01-20 03:14:09",
+                                     "2038-01-22 15:00:00", "2106-02-07 06:28:16"}) {
+        SCOPED_TRACE(moment);
         support::Screen screen;
-        screen.feed(door_output(directory, clock_text(second, "%Y-%m-%d %H:%M:%S")));
-        EXPECT_EQ(screen.text(9, 9, 16), clock_text(second, "%H:%M:%S")) << screen.dump();
-        EXPECT_EQ(screen.text(10, 9, 16), clock_text(second, "%m/%d/%y")) << screen.dump();
-        drawn.push_back(screen.text(7));
+        screen.feed(door_output(directory, moment));
+        EXPECT_EQ(framed_value(screen, "time"), moment.substr(11)) << screen.dump();
+        EXPECT_EQ(framed_value(screen, "date"),
+                  moment.substr(5, 2) + "/" + moment.substr(8, 2) + "/" + moment.substr(2, 2))
+            << screen.dump();
+        for (int row = 1; row <= 25; ++row)
+            if (screen.text(row).starts_with("Quote ")) drawn.push_back(screen.text(row));
     }
+    ASSERT_EQ(drawn.size(), 4u) << "a logon showed no quote";
     EXPECT_NE(std::count(drawn.begin(), drawn.end(), drawn.front()), 4)
         << "every day drew " << drawn.front();
 }

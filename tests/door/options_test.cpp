@@ -17,6 +17,7 @@
 #include "door/key_wait.hpp"
 #include "door/options.hpp"
 #include "platform/console.hpp"
+#include "tests/support/bytes.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
@@ -208,7 +209,7 @@ TEST_P(DoorCommandLine, RunsTheDoorAsTheCallerFileAloneDoes) {
     const DoorRun run = run_door(directory, row.arguments);
     EXPECT_EQ(run.result.finish.signal, 0);
     EXPECT_EQ(run.result.finish.exit_code, 0);
-    EXPECT_EQ(run.result.output, reference.result.output);
+    EXPECT_TRUE(support::same_bytes(reference.result.output, run.result.output));
     EXPECT_EQ(run.errors, "");
 }
 

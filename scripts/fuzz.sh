@@ -19,7 +19,7 @@ install_missing clang libclang-rt-dev cmake make
 
 build="$root/build-fuzz"
 cmake -S "$root/fuzz" --preset fuzz >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"$(jobs)" >/dev/null
 
 passed=0 failed=0
 while read -r target; do

@@ -5,6 +5,8 @@
 
 #include "platform/console.hpp"
 
+namespace door {
+
 std::int64_t idle_deadline(std::int32_t idle_seconds) {
     if (idle_seconds == 0) return INT64_MAX;
     return console::monotonic_ms() + std::int64_t{idle_seconds} * 1000;
@@ -19,3 +21,5 @@ bool wait_for_key_or_idle_limit(std::int32_t idle_seconds) {
         if (console::key_waiting(static_cast<int>(left < INT_MAX ? left : INT_MAX))) return true;
     }
 }
+
+}  // namespace door

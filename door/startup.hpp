@@ -7,6 +7,8 @@
 #include "door/logon.hpp"
 #include "platform/console.hpp"
 
+namespace door {
+
 // VELMORA.INI's settings, or the door ends with its message.
 DisplayOptions load_config();
 
@@ -33,3 +35,5 @@ DisplayCues derive_cues(const char* caller_name);
 
 // Rewrites a name in place: each word capitalised, "Mc" names as McDonald.
 void capitalize_name(char* name);
+
+}  // namespace door

@@ -79,7 +79,7 @@ TEST(FillWindow, IsAViewOfTheRingFromThePosition) {
         SCOPED_TRACE(test.label);
         const DataFile file(test.file);
         char window[window_bytes] = {};
-        EXPECT_EQ(fill_window(file.descriptor(), test.position, window), test.first_read);
+        EXPECT_EQ(door::fill_window(file.descriptor(), test.position, window), test.first_read);
         const std::string expected = test.expected + std::string(window_bytes - test.expected.size(), '\0');
         EXPECT_EQ(std::string(window, window_bytes), expected);
         EXPECT_EQ(window[window_bytes - 1], '\0');
@@ -91,7 +91,7 @@ TEST(FillWindow, AFailedFirstReadGivesMinusOne) {
     const int folder = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     char window[window_bytes] = {};
-    EXPECT_EQ(fill_window(folder, 0, window), -1);
+    EXPECT_EQ(door::fill_window(folder, 0, window), -1);
     EXPECT_EQ(std::string(window, window_bytes), std::string(window_bytes, '\0'));
     ::close(folder);
 }
@@ -130,8 +130,8 @@ TEST(ChooseFromRing, TakesTheQuoteAfterTheFirstMarkAtOrAfterThePosition) {
         SCOPED_TRACE(test.label + ", position "s + std::to_string(test.position));
         const DataFile file(test.file);
         char window[window_bytes] = {};
-        ASSERT_GE(fill_window(file.descriptor(), test.position, window), 0);
-        const char* got = take_quote(window);
+        ASSERT_GE(door::fill_window(file.descriptor(), test.position, window), 0);
+        const char* got = door::take_quote(window);
         if (!test.expected) {
             EXPECT_EQ(got, nullptr);
             continue;
@@ -145,13 +145,13 @@ TEST(ChooseFromRing, TakesTheQuoteAfterTheFirstMarkAtOrAfterThePosition) {
 // print_shifted
 
 // What one call writes to the caller's line, exactly.
-std::string shifted(const char* text, ColorScheme scheme) {
+std::string shifted(const char* text, door::ColorScheme scheme) {
     std::FILE* capture = std::tmpfile();
     EXPECT_NE(capture, nullptr);
     if (!capture) return {};
     {
         support::AttachedLine line(::fileno(capture));
-        print_shifted(text, scheme);
+        door::print_shifted(text, scheme);
     }
 
     std::string written;
@@ -168,7 +168,7 @@ TEST(PrintShifted, WritesAnSgrBeforeEachVisibleCharacter) {
     struct Case {
         const char* label;
         const char* text;
-        ColorScheme scheme;
+        door::ColorScheme scheme;
         std::string expected;  // on the wire, LF already as CR LF
     };
     const Case cases[] = {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "door/options.hpp"
+#include "door/arguments.hpp"
 
 #include <climits>
 
@@ -7,6 +7,7 @@
 #include "common/failure_log.hpp"
 #include "platform/console.hpp"
 
+namespace door {
 namespace {
 
 constexpr command_line::Program velmora = {
@@ -51,8 +52,8 @@ bool read_seconds(const char* text, std::int32_t& seconds) {
 
 }  // namespace
 
-DoorOptions parse_door_options(int argc, char** argv) {
-    DoorOptions door_options{false, default_idle_seconds, nullptr,
+Arguments parse_arguments(int argc, char** argv) {
+    Arguments arguments{false, default_idle_seconds, nullptr,
                              console::default_socket_telnet()};
     enum { utf8 = 1, idle, log_file, telnet };
     using command_line::Takes;
@@ -67,10 +68,10 @@ DoorOptions parse_door_options(int argc, char** argv) {
     while (const int option = line.next()) {
         switch (option) {
         case utf8:
-            door_options.utf8 = true;
+            arguments.utf8 = true;
             break;
         case idle:
-            if (!read_seconds(line.value(), door_options.idle_seconds))
+            if (!read_seconds(line.value(), arguments.idle_seconds))
                 command_line::refuse(velmora, {"option '--idle' needs a whole number of seconds, "
                                                "not '", line.value(), "'"});
             break;
@@ -79,9 +80,9 @@ DoorOptions parse_door_options(int argc, char** argv) {
             break;
         case telnet:
             if (std::string_view(line.value()) == "board")
-                door_options.socket_telnet = console::SocketTelnet::board;
+                arguments.socket_telnet = console::SocketTelnet::board;
             else if (std::string_view(line.value()) == "raw")
-                door_options.socket_telnet = console::SocketTelnet::raw;
+                arguments.socket_telnet = console::SocketTelnet::raw;
             else
                 command_line::refuse(velmora, {"option '--telnet' is board or raw, not '",
                                                line.value(), "'"});
@@ -89,7 +90,9 @@ DoorOptions parse_door_options(int argc, char** argv) {
         }
     }
     if (line.operands().empty()) command_line::refuse(velmora, {"no caller file given"});
-    door_options.caller_file = line.operands().front();
-    failure_log::identify("velmora", door_options.caller_file);
-    return door_options;
+    arguments.caller_file = line.operands().front();
+    failure_log::identify("velmora", arguments.caller_file);
+    return arguments;
 }
+
+}  // namespace door

@@ -125,7 +125,7 @@ run_logon() {
     local call="velmora-node ${*//$work/WORK}"
     check "$call: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
     if [ -n "$expected_text" ]; then
-        check "$call: shows \"$expected_text\"" "$output" shows "$output" "$expected_text"
+        check "$call: to show \"$expected_text\"" "$output" shows "$output" "$expected_text"
     fi
     check "$call: leaves no caller file" "" no_file_left
 }
@@ -186,7 +186,7 @@ run_login() {
         PATH="${wrapper%/*}:$PATH" timeout -k 1 "$(time_left)" "$plain/$login" "$@" >"$output" 2>&1
     local status=$?
     check "$login: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
-    check "$login: shows \"$expected_text\"" "$output" shows "$output" "$expected_text"
+    check "$login: to show \"$expected_text\"" "$output" shows "$output" "$expected_text"
     check "$login: leaves no caller file" "" no_file_left
 }
 
@@ -235,7 +235,7 @@ start_node 5    TERM   "Your quote for this logon, Linus."           $'linus\n\n
 
 start_waits 20
 for node in 1 2 3 4 5; do
-    check "node $node shows \"${waits_for[$node]}\"" "$work/node$node.out" \
+    check "node $node to show \"${waits_for[$node]}\"" "$work/node$node.out" \
         wait_for_text "$work/node$node.out" "${waits_for[$node]}" "${pid_of[$node]}"
 done
 for node in 1 2 3 5; do

@@ -15,7 +15,7 @@ with --quick only the inner loop (ctest --preset quick: no test that builds or p
 Builds and tests with VELMORA_JOBS jobs, one per processor when unset.
 HELP
 }
-preset=test
+preset="test"
 case ${1-} in
 '') ;;
 --quick) preset=quick ;;

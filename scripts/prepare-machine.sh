@@ -4,32 +4,39 @@
 # makes it. The one place that knows what the test command needs of the machine: scripts/test.sh
 # runs it for every leg, and each leg's own script for itself.
 set -euo pipefail
-
-usage() {
-    cat <<'EOF'
-Usage: bash scripts/prepare-machine.sh [--help] [LEG]...
-
-Readies this Debian 12 machine for the tests of each LEG (native, windows, aarch64, armhf; all
-of them when none is named), with sudo when not root. What it may change, each said as it is done:
-  - installs the Debian packages the leg needs that are missing (apt-get update first);
-  - aarch64, armhf: adds the arm64 or armhf architecture to dpkg, for the target's libraries;
-  - aarch64, armhf: installs qemu-user-static, which replaces qemu-user-binfmt where that is
-    installed (the two conflict);
-  - aarch64, armhf: mounts binfmt_misc on /proc/sys/fs/binfmt_misc where it is not mounted, and
-    enables the kernel's hand-over of the target's programs to qemu, so that the tests can start
-    them as any program.
-Nothing else is changed; what is already in place is left as it is.
-EOF
-}
-
 root=$(cd "$(dirname "$0")/.." && pwd)
+program=prepare-machine.sh
+help_text="Usage: bash scripts/prepare-machine.sh [LEG]...
+Readies this Debian 12 machine for the tests of each LEG (native, windows,
+aarch64, armhf, package; all of them when none is named), with sudo when not
+root. What it may change, each said as it is done:
+  - installs the Debian packages the leg needs that are missing (apt-get update
+    first);
+  - aarch64, armhf: adds the arm64 or armhf architecture to dpkg, for the
+    target's libraries;
+  - aarch64, armhf, package: installs qemu-user-static, which replaces
+    qemu-user-binfmt where that is installed (the two conflict);
+  - aarch64, armhf: mounts binfmt_misc on /proc/sys/fs/binfmt_misc where it is
+    not mounted, and enables the kernel's hand-over of the target's programs to
+    qemu, so that the tests can start them as any program.
+Nothing else is changed; what is already in place is left as it is.
+
+  -h, --help       show this help and exit
+"
+. "$root/scripts/script_line.bash"
+script_operands 5 "$@"
 . "$root/scripts/packages.sh"
 
 # What each leg needs. debhelper, lintian, devscripts (hardening-check) and dpkg-dev build and
 # check the Debian package; zip and unzip make and check the Windows release zip.
+# systemd (systemd-analyze, systemd-socket-activate) and telnet check the package's telnet node.
 native_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime ansilove
-    imagemagick mandoc inetutils-telnetd socat python3 clang debhelper lintian devscripts dpkg-dev)
+    imagemagick mandoc inetutils-telnetd socat python3 clang debhelper lintian devscripts dpkg-dev
+    systemd telnet)
 windows_packages=(cmake make g++-mingw-w64-x86-64 wine wine64 googletest python3 faketime zip unzip)
+# The package's autopkgtest on this machine, and the cross-built ARM packages run under qemu.
+package_packages=(debhelper lintian devscripts dpkg-dev systemd autopkgtest telnet inetutils-telnetd
+    g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static)
 # The tools that the ARM tests run on this machine's side.
 cross_tools=(cmake make pkg-config faketime ansilove imagemagick mandoc inetutils-telnetd socat
     python3 qemu-user-static binfmt-support)
@@ -72,18 +79,14 @@ prepare_cross() {
     fi
 }
 
-legs=()
-for argument in "$@"; do
-    case $argument in
-    -h | --help) usage; exit 0 ;;
-    native | windows | aarch64 | armhf) legs+=("$argument") ;;
-    -*) printf "prepare-machine.sh: unknown option '%s'\nTry 'prepare-machine.sh --help'.\n" \
-        "$argument" >&2; exit 1 ;;
-    *) printf "prepare-machine.sh: no leg '%s'\nTry 'prepare-machine.sh --help'.\n" \
-        "$argument" >&2; exit 1 ;;
+legs=("${operands[@]}")
+for leg in "${legs[@]}"; do
+    case $leg in
+    native | windows | aarch64 | armhf | package) ;;
+    *) usage_error "no leg '$leg': native, windows, aarch64, armhf or package" ;;
     esac
 done
-[ ${#legs[@]} -gt 0 ] || legs=(native windows aarch64 armhf)
+[ ${#legs[@]} -gt 0 ] || legs=(native windows aarch64 armhf package)
 
 for leg in "${legs[@]}"; do
     case $leg in
@@ -91,5 +94,6 @@ for leg in "${legs[@]}"; do
     windows) install "${windows_packages[@]}" ;;
     aarch64) prepare_cross arm64 aarch64-linux-gnu qemu-aarch64 ;;
     armhf) prepare_cross armhf arm-linux-gnueabihf qemu-arm ;;
+    package) install "${package_packages[@]}" ;;
     esac
 done

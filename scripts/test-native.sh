@@ -2,28 +2,30 @@
 # SPDX-License-Identifier: MIT
 # The native leg of the test command: the test build (preset `test`: AddressSanitizer and
 # UndefinedBehaviorSanitizer, warnings as errors) in build-test/, and every test of it, the
-# Debian package and the release archive among them.
+# Debian package and the release archive among them; or only the inner loop.
 set -euo pipefail
-
-usage() {
-    cat <<'HELP'
-Usage: bash scripts/test-native.sh [--help] [--quick]
-
-Readies the machine for the native tests (scripts/prepare-machine.sh native says what it
-changes), builds build-test/ with the sanitizers and warnings as errors, and runs every test;
-with --quick only the inner loop (ctest --preset quick: no test that builds or packages).
-Builds and tests with VELMORA_JOBS jobs, one per processor when unset.
-HELP
-}
-preset="test"
-case ${1-} in
-'') ;;
---quick) preset=quick ;;
--h | --help) usage; exit 0 ;;
-*) printf "test-native.sh: unknown option '%s'\nTry 'test-native.sh --help'.\n" "$1" >&2; exit 1 ;;
-esac
-
 root=$(cd "$(dirname "$0")/.." && pwd)
+program=test-native.sh
+help_text="Usage: bash scripts/test-native.sh [--quick]
+Readies the machine for the native tests (scripts/prepare-machine.sh native
+says what it changes), builds build-test/ with the sanitizers and warnings as
+errors, and runs every test. Builds and tests with VELMORA_JOBS jobs, one per
+processor when unset.
+
+      --quick      only the inner loop (ctest --preset quick): no test that
+                   builds or packages
+  -h, --help       show this help and exit
+"
+. "$root/scripts/script_line.bash"
+script_options quick "$@"
+preset="test"
+for word in "${command_line[@]}"; do
+    case $word in
+        --quick) preset="quick" ;;
+        --) break ;;
+    esac
+done
+[ "${command_line[-1]}" = -- ] || usage_error "unexpected argument '${command_line[-1]}'"
 . "$root/scripts/packages.sh"
 bash "$root/scripts/prepare-machine.sh" native
 

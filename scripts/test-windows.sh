@@ -7,28 +7,24 @@
 # One wineserver stays up for the whole run, in a wine prefix inside the build directory: each
 # program then starts in a few hundredths of a second instead of most of one.
 set -euo pipefail
-
-usage() {
-    cat <<'HELP'
-Usage: bash scripts/test-windows.sh [--help] [LINUX-BUILD-DIRECTORY]
-
-Readies the machine for the Windows leg (scripts/prepare-machine.sh windows says what it
-changes), builds the Windows programs and tests in build-windows/ (preset `windows`), runs the
-tests under wine, comparing the programs' bytes with the Linux build's (build-test/ unless
-named; built first when it has no door), then checks the release zip. Builds and tests with
-VELMORA_JOBS jobs, one per processor when unset.
-HELP
-}
-case ${1-} in
--h | --help) usage; exit 0 ;;
--*) printf "test-windows.sh: unknown option '%s'\nTry 'test-windows.sh --help'.\n" "$1" >&2; exit 1 ;;
-esac
-[ $# -le 1 ] || { printf "test-windows.sh: one build directory at most\nTry 'test-windows.sh --help'.\n" >&2; exit 1; }
-
 root=$(cd "$(dirname "$0")/.." && pwd)
+program=test-windows.sh
+help_text="Usage: bash scripts/test-windows.sh [LINUX-BUILD-DIRECTORY]
+Readies the machine for the Windows leg (scripts/prepare-machine.sh windows
+says what it changes), builds the Windows programs and their tests with
+mingw-w64 in build-windows/ (preset windows) and runs the tests under wine,
+comparing the door and setup with the Linux build's in LINUX-BUILD-DIRECTORY
+(which holds door/velmora; build-test/ when none is named, built first when it
+has no door), then checks the release zip. Builds and tests with VELMORA_JOBS
+jobs, one per processor when unset.
+
+  -h, --help       show this help and exit
+"
+. "$root/scripts/script_line.bash"
+script_operands 1 "$@"
+set -- "${operands[@]}"
 . "$root/scripts/packages.sh"
 bash "$root/scripts/prepare-machine.sh" windows
-
 if [ $# -eq 0 ]; then
     set -- "$root/build-test"
     if [ ! -x "$1/door/velmora" ]; then
@@ -36,10 +32,7 @@ if [ $# -eq 0 ]; then
         (cd "$root" && cmake --preset test >/dev/null && cmake --build --preset test -j"$(jobs)")
     fi
 fi
-if [ ! -x "$1/door/velmora" ]; then
-    printf "test-windows.sh: %s holds no Linux build (door/velmora)\nTry 'test-windows.sh --help'.\n" "$1" >&2
-    exit 1
-fi
+[ -x "$1/door/velmora" ] || usage_error "'$1' holds no door/velmora: build it first"
 linux_build=$(cd "$1" && pwd)
 
 build="$root/build-windows"
@@ -67,8 +60,13 @@ mkdir -m 700 "$output/door"
 unzip -q "$output/release"/velmora-*-windows-x86_64.zip -d "$output/door"
 door=$(echo "$output/door"/velmora-*-windows-x86_64)
 for file in velmora.exe setup.exe velmora-quotes.exe velmora.bat VELMORA.INI VELMORA.0 VELMORA.1 \
-    LICENSE NEWS.md README.md; do
+    LICENSE NEWS.md README.md docs/boards.md; do
     [ -f "$door/$file" ] || { echo "test-windows.sh: the zip has no $file" >&2; exit 1; }
+done
+# The documents are for Windows' own viewers: every line ends in CR LF.
+for file in LICENSE NEWS.md README.md docs/boards.md; do
+    ! grep -qv $'\r$' "$door/$file" ||
+        { echo "test-windows.sh: $file in the zip has a line without CR LF" >&2; exit 1; }
 done
 printf '2\r\n0\r\n38400\r\nBoard\r\n1\r\nJoe Caller\r\nJOE\r\n' >"$door/DOOR32.SYS"
 printf '0 0 0 0 0 0 2' >"$door/VELMORA.INI"

@@ -24,8 +24,7 @@ case $seconds in
 esac
 . "$root/scripts/packages.sh"
 
-# libclang-rt-dev holds libFuzzer and the sanitizer runtimes for the default clang.
-install_missing clang libclang-rt-dev cmake make
+bash "$root/scripts/prepare-machine.sh" fuzz
 
 build="$root/build-fuzz"
 cmake -S "$root/fuzz" --preset fuzz >/dev/null

@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=prepare-machine.sh
 help_text="Usage: bash scripts/prepare-machine.sh [LEG]...
-Readies this Debian 12 machine for the tests of each LEG (native, windows,
+Readies this Debian 12 machine for the tests of each LEG (native, windows, fuzz,
 aarch64, armhf, package; all of them when none is named), with sudo when not
 root. What it may change, each said as it is done:
   - installs the Debian packages the leg needs that are missing (apt-get update
@@ -24,7 +24,7 @@ Nothing else is changed; what is already in place is left as it is.
   -h, --help       show this help and exit
 "
 . "$root/scripts/script_line.bash"
-script_operands 5 "$@"
+script_operands 6 "$@"
 . "$root/scripts/packages.sh"
 
 # What each leg needs. debhelper, lintian, devscripts (hardening-check) and dpkg-dev build and
@@ -34,6 +34,8 @@ native_packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-de
     imagemagick mandoc inetutils-telnetd socat python3 clang debhelper lintian devscripts dpkg-dev
     systemd telnet)
 windows_packages=(cmake make g++-mingw-w64-x86-64 wine wine64 googletest python3 faketime zip unzip)
+# libclang-rt-dev holds libFuzzer and the sanitizer runtimes for the default clang.
+fuzz_packages=(clang libclang-rt-dev cmake make)
 # The package's autopkgtest on this machine, and the cross-built ARM packages run under qemu.
 package_packages=(debhelper lintian devscripts dpkg-dev systemd autopkgtest telnet inetutils-telnetd
     g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static)
@@ -82,16 +84,17 @@ prepare_cross() {
 legs=("${operands[@]}")
 for leg in "${legs[@]}"; do
     case $leg in
-    native | windows | aarch64 | armhf | package) ;;
-    *) usage_error "no leg '$leg': native, windows, aarch64, armhf or package" ;;
+    native | windows | fuzz | aarch64 | armhf | package) ;;
+    *) usage_error "no leg '$leg': native, windows, fuzz, aarch64, armhf or package" ;;
     esac
 done
-[ ${#legs[@]} -gt 0 ] || legs=(native windows aarch64 armhf package)
+[ ${#legs[@]} -gt 0 ] || legs=(native windows fuzz aarch64 armhf package)
 
 for leg in "${legs[@]}"; do
     case $leg in
     native) install "${native_packages[@]}" ;;
     windows) install "${windows_packages[@]}" ;;
+    fuzz) install "${fuzz_packages[@]}" ;;
     aarch64) prepare_cross arm64 aarch64-linux-gnu qemu-aarch64 ;;
     armhf) prepare_cross armhf arm-linux-gnueabihf qemu-arm ;;
     package) install "${package_packages[@]}" ;;

@@ -26,7 +26,7 @@ with VELMORA_JOBS jobs, one per processor when unset. Exits 0 when all passed.
 . "$root/scripts/script_line.bash"
 script_operands 0 "$@"
 
-bash "$root/scripts/prepare-machine.sh" native windows aarch64 armhf package
+bash "$root/scripts/prepare-machine.sh" native windows fuzz aarch64 armhf package
 
 failed=()
 # Runs one leg; a failure is noted and the next leg runs all the same.

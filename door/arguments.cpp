@@ -30,7 +30,7 @@ constexpr command_line::Program velmora = {
     "  any other name   line 2 (CHAIN.TXT, or a file of your own)\n"
     "\n"
     "Run it with the door directory as working directory. It holds:\n"
-    "  VELMORA.INI      the settings (run ./setup to change them)\n"
+    "  VELMORA.INI      the settings (run " VELMORA_SETUP_RUN " to change them)\n"
     "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
     "\n"
     "Failures go to the system log (journalctl -t velmora) and to --log's FILE.\n"
@@ -60,7 +60,7 @@ Arguments parse_arguments(int argc, char** argv) {
     static constexpr command_line::Option options[] = {
         {utf8, "utf8", '\0', Takes::nothing},
         {idle, "idle", '\0', Takes::value},
-        {log_file, "log", '\0', Takes::value},
+        {log_file, "log", '\0', Takes::file_name},
         {telnet, "telnet", '\0', Takes::value},
     };
     // The caller file ends the options, so that what follows it is left alone.

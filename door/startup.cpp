@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 #include "common/failure_log.hpp"
 #include "door/drop_file.hpp"
@@ -15,32 +14,30 @@
 namespace door {
 
 DisplayOptions load_config() {
-    const int file = files::open_regular(settings_file_name);
-    if (file < 0) {
-        const char* reason = files::failure_reason(file, errno);
+    const files::File file = files::open_regular(settings_file_name);
+    if (!file.is_open()) {
+        const char* reason = files::failure_reason(file.failure(), errno);
         // "Initalization" is the door's own spelling, which sysops know: leave it.
         failure_log::fail({"\n\aRun SETUP again. Initalization failed.\n"}, reason);
     }
     DisplayOptions settings{};
-    read_options(file, settings);
-    ::close(file);
+    read_options(file.descriptor(), settings);
     return settings;
 }
 
 CallerFile read_caller_file(const char* path) {
     CallerFile caller_file{path, {}, 0, 0};
     caller_file.lines.layout = &drop_file::layout_for(path);
-    const int file = files::open_regular(path);
-    if (file < 0) {
-        caller_file.failure = file;
+    const files::File file = files::open_regular(path);
+    if (!file.is_open()) {
+        caller_file.failure = file.failure();
         caller_file.saved_errno = errno;
         return caller_file;
     }
-    if (!drop_file::read_lines(file, caller_file.lines)) {
+    if (!drop_file::read_lines(file.descriptor(), caller_file.lines)) {
         caller_file.failure = -1;
         caller_file.saved_errno = errno;
     }
-    ::close(file);
     return caller_file;
 }
 

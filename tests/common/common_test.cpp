@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The shared pieces on a line or a file: CP437 against the system's converter, the output
-// stream, control sequences, the settings file, and the console's keys from a pipe. (Those that
-// need neither: text_test.cpp.)
+// stream, control sequences, the settings file's writer, and the console's keys from a pipe.
+// (Those that need neither, and the settings file's reader: text_test.cpp, settings_test.cpp.)
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -79,41 +79,6 @@ TEST(Terminal, OperationsSendTheirControlSequences) {
     EXPECT_EQ(printed_by([] { terminal::clear_screen(); }), "\x1b[40m\x1b[2J");
     EXPECT_EQ(printed_by([] { terminal::clear_to_eol(); }), "\x1b[K");
 }
-
-struct ReadCase {
-    const char* name;
-    std::string text;
-    int converted;
-    DisplayOptions options;
-};
-
-class ReadOptions : public testing::TestWithParam<ReadCase> {};
-
-TEST_P(ReadOptions, ReadsAsFormattedScanningDoes) {
-    support::DoorDirectory folder;
-    folder.write("VELMORA.INI", GetParam().text);
-    const int file = ::open(folder.file("VELMORA.INI").c_str(), O_RDONLY);
-    DisplayOptions options{};
-    EXPECT_EQ(read_options(file, options), GetParam().converted);
-    ::close(file);
-    for (auto field : setting_fields) EXPECT_EQ(options.*field, GetParam().options.*field);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, ReadOptions,
-    testing::ValuesIn(std::vector<ReadCase>{
-        {"WrittenForm", "1 1 0 1 0 1 3", 7, {1, 1, 0, 1, 0, 1, 3}},
-        {"OnePerLineWithCarriageReturns", "1\r\n0\r\n1\r\n0\r\n1\r\n0\r\n12\r\n", 7, {1, 0, 1, 0, 1, 0, 12}},
-        {"TabsAndRunsOfBlanks", "\t1   2\t\t-1\n\n 0 0 0 -7", 7, {1, 2, -1, 0, 0, 0, -7}},
-        {"Empty", "", 0, {}},
-        {"OneValue", "1", 1, {1, 0, 0, 0, 0, 0, 0}},
-        {"WordStopsTheRead", "1 1 0 1 0 1 word 5", 6, {1, 1, 0, 1, 0, 1, 0}},
-        {"SignWithoutDigits", "1 - 2", 1, {1, 0, 0, 0, 0, 0, 0}},
-        {"PlusSign", "+5 1", 2, {5, 1, 0, 0, 0, 0, 0}},
-        {"CtrlZEndsTheFile", "1 1\x1a 1 1", 2, {1, 1, 0, 0, 0, 0, 0}},
-        {"OutOfRangeHeldAtTheEnds", "99999 -99999 32767 -32768", 4, {32767, -32768, 32767, -32768, 0, 0, 0}},
-    }),
-    support::case_name);
 
 TEST(WriteOptions, SevenValuesSingleBlanksNoLineEnd) {
     EXPECT_EQ(SettingsText({1, 1, 0, 1, 0, 1, 3}).view(), "1 1 0 1 0 1 3");

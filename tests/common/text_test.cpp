@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The shared pieces that need no line and no file: CP437 art, decimal numbers, and the temporary
-// names a save gives VELMORA.INI.
+// The shared pieces that need no line and no file: CP437 art and decimal numbers.
 
 #include <gtest/gtest.h>
 #include <climits>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/cp437.hpp"
-#include "platform/temporary_files.hpp"
 #include "text/decimal.hpp"
 
 namespace {
@@ -30,29 +27,6 @@ TEST(Text, DecimalPrintsAsPercentD) {
         {LONG_MIN, std::to_string(LONG_MIN)}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(std::string_view(text::Decimal(value)), text) << value;
-}
-
-// The temporary names a save gives VELMORA.INI: each names its maker, and check finds them all.
-TEST(TemporaryNames, NameTheirMakerAndNoOneElse) {
-    for (std::uint32_t owner : {1u, 2u, 300u, 32767u, 65536u, 4194303u}) {
-        for (unsigned draw = 0; draw < temporary_files::draws_per_owner; ++draw) {
-            char name[sizeof "dir/VELMORA.INI.abcdef"];
-            temporary_files::make_name(name, "dir/VELMORA.INI", owner, draw);
-            const std::string_view file = std::string_view(name).substr(4);
-            SCOPED_TRACE(file);
-            EXPECT_TRUE(temporary_files::is_temporary_name(file, "VELMORA.INI"));
-            EXPECT_EQ(temporary_files::owner_of(file, "VELMORA.INI"), owner);
-        }
-    }
-    // Names the operator might give a copy: temporary-looking, but nobody's.
-    for (std::string_view name : {"VELMORA.INI.backup", "VELMORA.INI.BACKUP", "VELMORA.INI.old123",
-                                  "VELMORA.INI.a1B2c3", "VELMORA.INI.aaaaaa", "VELMORA.INI.000000"}) {
-        EXPECT_TRUE(temporary_files::is_temporary_name(name, "VELMORA.INI")) << name;
-        EXPECT_EQ(temporary_files::owner_of(name, "VELMORA.INI"), 0u) << name;
-    }
-    for (std::string_view name : {"VELMORA.INI.abcde", "VELMORA.INI.abcdefg", "VELMORA.INI_abcdef",
-                                  "VELMORA.INI.abc-ef", "VELMORA.IN.abcdef"})
-        EXPECT_FALSE(temporary_files::is_temporary_name(name, "VELMORA.INI")) << name;
 }
 
 }  // namespace

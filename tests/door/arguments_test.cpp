@@ -177,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
          "option '--idle' needs a whole number of seconds, not 'CALLER.TXT'"},
         {"IdleWithoutValue", {"--idle"}, "option '--idle' needs a value"},
         {"LogWithoutValue", {"--log"}, "option '--log' needs a value"},
+        {"LogEmpty", {"--log=", "CALLER.TXT"}, "option '--log' needs a value"},
+        {"LogEmptyAsNextWord", {"--log", "", "CALLER.TXT"}, "option '--log' needs a value"},
         {"TelnetNeitherBoardNorRaw", {"--telnet=yes", "CALLER.TXT"},
          "option '--telnet' is board or raw, not 'yes'"},
         {"UnknownLetterBeforeHelp", {"-xh", "CALLER.TXT"}, "unknown option '-x'"},

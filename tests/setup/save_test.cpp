@@ -48,6 +48,12 @@ std::vector<std::string> without_unnamed_files() {
     return settings;
 }
 
+// The settings with one more.
+std::vector<std::string> with(std::vector<std::string> settings, std::string setting) {
+    settings.push_back(std::move(setting));
+    return settings;
+}
+
 std::string padded(std::string_view text) {
     std::string cells(text);
     cells.resize(80, ' ');
@@ -680,9 +686,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<StormFileSystem>{
         {"WithUnnamedFiles", true, {}},
         // The shim's fsync at its own speed: the kills are spread over the whole save.
-        {"WithoutUnnamedFiles", false,
-         {"LD_PRELOAD=" VELMORA_NO_TMPFILE_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0",
-          "VELMORA_SHIM_FSYNC=at-once"}},
+        {"WithoutUnnamedFiles", false, with(without_unnamed_files(), "VELMORA_SHIM_FSYNC=at-once")},
     }),
     [](const testing::TestParamInfo<StormFileSystem>& info) { return info.param.name; });
 

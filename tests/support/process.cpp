@@ -117,7 +117,13 @@ LaunchEnvironment::LaunchEnvironment(const Launch& launch) {
         // A sanitizer build must tolerate the preloaded library ahead of its runtime.
         set("ASAN_OPTIONS=verify_asan_link_order=0");
     }
-    for (const std::string& setting : launch.environment) set(setting);
+    for (const std::string& setting : launch.environment) {
+        // A path in LD_PRELOAD works only where no directory of it has a blank: every test must
+        // go through preloading(), so that the fault shows in every clone, not only in some.
+        if (setting.starts_with("LD_PRELOAD=") && setting.find('/') != std::string::npos)
+            throw std::logic_error("a path in " + setting + ": use support::preloading");
+        set(setting);
+    }
 }
 
 [[noreturn]] void exec_launch(const Launch& launch, const LaunchEnvironment& environment) {

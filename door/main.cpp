@@ -9,8 +9,9 @@
 
 #include "common/output.hpp"
 #include "door/displays.hpp"
-#include "door/logon.hpp"
 #include "door/arguments.hpp"
+#include "door/key_wait.hpp"
+#include "door/logon.hpp"
 #include "door/quote.hpp"
 #include "door/startup.hpp"
 #include "platform/console.hpp"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
 
     door::Logon logon;  // all zero, as a logon starts
     logon.arguments = door::parse_arguments(argc, argv);
+    // Everything shown before the first wait is under the idle limit too.
+    door::start_idle_limit(logon.arguments.idle_seconds);
     // Read before anything is shown: a DOOR32.SYS may name the socket that is the caller's line.
     const door::CallerFile caller_file = door::read_caller_file(logon.arguments.caller_file);
     door::attach_caller_line(caller_file, logon.arguments.socket_telnet);

@@ -41,10 +41,30 @@ CallerFile read_caller_file(const char* path) {
     return caller_file;
 }
 
+namespace {
+
+// A DOOR32.SYS that says telnet (comm type 2) with a handle other than 0 that is no connected
+// socket: on a board whose standard output is not the caller's, the sysop must learn why the
+// caller saw nothing.
+void report_no_socket(const drop_file::DropFileLines& lines) {
+    constexpr int telnet_line = 2;
+    const drop_file::CallerLine line = drop_file::compose_caller_line(lines);
+    if (lines.layout->comm_type_line == 0 || line.comm_type != telnet_line || line.handle == 0)
+        return;
+    failure_log::report({"DOOR32.SYS line 2 (\"", {lines.handle.bytes, lines.handle.size},
+                         "\") names no connected socket: the caller is on standard input and "
+                         "output"});
+}
+
+}  // namespace
+
 void attach_caller_line(const CallerFile& caller_file, console::SocketTelnet telnet) {
     if (caller_file.failure != 0) return;
     const std::intptr_t socket = drop_file::named_socket(caller_file.lines);
-    if (socket >= 0) console::attach_socket(socket, telnet);
+    if (socket >= 0)
+        console::attach_socket(socket, telnet);
+    else
+        report_no_socket(caller_file.lines);
 }
 
 void take_caller_name(const CallerFile& caller_file, char (&caller_name)[caller_name_size]) {

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The telnet reader on its own: the keys a caller's bytes hold among the telnet commands, and the
-// line ends as one Enter.
+// The telnet reader of a caller's socket, the same on every platform: the keys among the
+// commands, every byte a key after the board's telnet work, and the look-ahead over a block.
 
 #include <gtest/gtest.h>
-#include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/telnet.hpp"
@@ -15,8 +13,8 @@ namespace {
 using namespace std::string_literals;
 
 // The keys telnet::Keys finds in bytes.
-std::string keys_in(std::string_view bytes) {
-    telnet::Keys filter;
+std::string keys_in(std::string_view bytes, bool commands = true) {
+    telnet::Keys filter(commands);
     std::string keys;
     for (char byte : bytes) {
         unsigned char found[2];
@@ -57,5 +55,54 @@ INSTANTIATE_TEST_SUITE_P(
         {"IacIacAfterCrThenLf", "\r\xff\xff\n", "\r\xff\n"},
     }),
     [](const testing::TestParamInfo<TelnetCase>& info) { return info.param.name; });
+
+// After the board's telnet work no byte is a command; the CR rules still hold.
+class BoardKeys : public testing::TestWithParam<TelnetCase> {};
+
+TEST_P(BoardKeys, AreEveryByteButTheByteAfterCr) {
+    EXPECT_EQ(keys_in(GetParam().sent, false), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BoardKeys,
+    testing::ValuesIn(std::vector<TelnetCase>{
+        {"LoneFF", "\xff", "\xff"},
+        {"WhatLooksLikeCommands", "\xff\xfb\x01\xff\xf1\xff\xff", "\xff\xfb\x01\xff\xf1\xff\xff"},
+        {"CrNulAndCrLfAreOneEnter", "a\r\0b\r\nc\r\xff"s, "a\rb\rc\r\xff"},
+    }),
+    [](const testing::TestParamInfo<TelnetCase>& info) { return info.param.name; });
+
+// Telnet::Keys::ahead over blocks is key_ahead byte by byte: the commands before the first key.
+struct AheadCase {
+    const char* name;
+    std::string block;
+    std::size_t commands;
+    bool key;
+    bool iac_key;
+    friend void PrintTo(const AheadCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class TelnetAhead : public testing::TestWithParam<AheadCase> {};
+
+TEST_P(TelnetAhead, CountsTheCommandsBeforeTheFirstKey) {
+    telnet::Keys keys;
+    const std::string& block = GetParam().block;
+    const telnet::Keys::Ahead ahead =
+        keys.ahead(reinterpret_cast<const unsigned char*>(block.data()), block.size());
+    EXPECT_EQ(ahead.commands, GetParam().commands);
+    EXPECT_EQ(ahead.key, GetParam().key);
+    EXPECT_EQ(ahead.iac_key, GetParam().iac_key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, TelnetAhead,
+    testing::ValuesIn(std::vector<AheadCase>{
+        {"OnlyCommands", "\xff\xf1\xff\xfd\x01", 5, false, false},
+        {"CommandsThenKey", "\xff\xf1\xff\xfa\x18\xff\xf0" "ab", 7, true, false},
+        {"KeyFirst", "a\xff\xf1", 0, true, false},
+        {"IacThenNoCommand", "\xff\xf1\xff" "a", 3, true, true},
+        {"OpenSubnegotiation", "\xff\xfa\x18" "abc", 6, false, false},
+    }),
+    [](const testing::TestParamInfo<AheadCase>& info) { return info.param.name; });
 
 }  // namespace

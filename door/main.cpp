@@ -3,6 +3,8 @@
 //
 //   velmora [OPTION]... CALLER-FILE
 //
+// The environment's BBSDEV_DRP may stand for CALLER-FILE.
+//
 // Works in the current directory: VELMORA.INI and the quote data files VELMORA.0 and up.
 
 #include <cstdlib>
@@ -37,10 +39,16 @@ int main(int argc, char** argv) {
 
     Logon logon;  // all zero, as a logon starts
     logon.door_options = parse_door_options(argc, argv);
-    // Read before anything is shown: a DOOR32.SYS may name the socket that is the caller's line.
-    const CallerFile caller_file = read_caller_file(logon.door_options.caller_file);
-    attach_caller_line(caller_file, logon.door_options.socket_telnet);
-    output::set_utf8(logon.door_options.utf8);
+    // Read before anything is shown: a DOOR32.SYS or a BBSDEV.DRP may name the socket that is
+    // the caller's line, unless the board has the door connect back to it.
+    CallerFile caller_file = read_caller_file(logon.door_options.caller_file,
+                                              logon.door_options.caller_file_is_bbsdev);
+    if (logon.door_options.port != 0)
+        connect_caller_line(logon.door_options.port, logon.door_options.socket_telnet);
+    else
+        attach_caller_line(caller_file, logon.door_options.socket_telnet);
+    output::set_utf8(logon.door_options.utf8 || caller_file_wants_utf8(caller_file));
+    end_waits_at_logoff(caller_file);
     logon.settings = load_config();
     take_caller_name(caller_file, logon.caller_name);
     logon.cues = derive_cues(logon.caller_name);

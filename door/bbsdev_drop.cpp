@@ -8,7 +8,7 @@
 #include "text/ascii.hpp"
 #include "text/utf8.hpp"
 
-namespace bbsdev_drop {
+namespace door::bbsdev_drop {
 namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
@@ -399,4 +399,4 @@ bool utc_time(std::string_view text, std::time_t& seconds) {
     return true;
 }
 
-}  // namespace bbsdev_drop
+}  // namespace door::bbsdev_drop

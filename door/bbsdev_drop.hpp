@@ -12,7 +12,7 @@
 
 #include "door/drop_file.hpp"
 
-namespace bbsdev_drop {
+namespace door::bbsdev_drop {
 
 // The longest file read. A version 1.0 file is a few hundred bytes; a later minor version may
 // append lines, and this leaves them room.
@@ -70,4 +70,4 @@ void name_in_cp437(std::string_view utf8, char* cp437);
 // optional fractional seconds, which are dropped); false for any other text.
 bool utc_time(std::string_view text, std::time_t& seconds);
 
-}  // namespace bbsdev_drop
+}  // namespace door::bbsdev_drop

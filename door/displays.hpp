@@ -5,6 +5,8 @@
 
 #include "door/logon.hpp"
 
+namespace door {
+
 // How a display's run ended.
 enum class DisplayEnd {
     finished,    // a key, the caller's going, or no wait at all
@@ -19,3 +21,5 @@ DisplayEnd print_quote_block(const Logon& logon);
 
 // The boxed full-screen layout around the quote, with an optional pause before it.
 DisplayEnd show_fancy(const Logon& logon);
+
+}  // namespace door

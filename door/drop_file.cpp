@@ -8,7 +8,7 @@
 #include "platform/io.hpp"
 #include "text/ascii.hpp"
 
-namespace drop_file {
+namespace door::drop_file {
 namespace {
 
 constexpr char ctrl_z = 26;
@@ -146,4 +146,4 @@ bool read_name(int file, const DropFileLayout& layout, char* name) {
     return true;
 }
 
-}  // namespace drop_file
+}  // namespace door::drop_file

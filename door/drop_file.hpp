@@ -10,7 +10,7 @@
 
 #include "platform/console.hpp"
 
-namespace drop_file {
+namespace door::drop_file {
 
 // The longest name kept, in bytes that are shown; the rest of its line is skipped.
 inline constexpr std::size_t longest_name = 49;
@@ -74,4 +74,4 @@ bool read_lines(int file, DropFileLines& lines);
 // when a read failed.
 bool read_name(int file, const DropFileLayout& layout, char* name);
 
-}  // namespace drop_file
+}  // namespace door::drop_file

@@ -14,6 +14,7 @@
 using namespace cp437::literals;
 using cp437::repeat;
 
+namespace door {
 namespace {
 
 // The boxes, one piece per line. Their second and third rows come through the terminal's
@@ -59,7 +60,7 @@ bool pause_for_key(const Logon& logon) {
                   long_name_scheme);
     terminal::reset_attributes();
     console::enter_key_mode(console::ControlKeys::are_keys);
-    const bool key_or_gone = wait_for_key_or_idle_limit(logon.door_options.idle_seconds);
+    const bool key_or_gone = wait_for_key_or_idle_limit(logon.arguments.idle_seconds);
     if (key_or_gone) console::read_key();
     console::leave_key_mode();
     return key_or_gone;
@@ -95,8 +96,10 @@ DisplayEnd show_fancy(const Logon& logon) {
     terminal::goto_xy(1, rows::after_quote_row(n));
     terminal::reset_attributes();
     terminal::goto_xy(1, rows::end_row(n));
-    if (settings.pause_after) key_or_no_wait = wait_key_animated(logon.door_options.idle_seconds);
+    if (settings.pause_after) key_or_no_wait = wait_key_animated(logon.arguments.idle_seconds);
     terminal::reset_attributes();
     output::print("\n");
     return key_or_no_wait ? DisplayEnd::finished : DisplayEnd::idle_limit;
 }
+
+}  // namespace door

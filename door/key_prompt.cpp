@@ -11,6 +11,7 @@
 
 using namespace cp437::literals;
 
+namespace door {
 namespace {
 
 // Each frame draws all 13 columns and returns to the first; the magenta highlight moves one
@@ -65,3 +66,5 @@ bool wait_key_animated(std::int32_t idle_seconds) {
     terminal::reset_attributes();
     return key_or_gone;
 }
+
+}  // namespace door

@@ -6,6 +6,7 @@
 
 #include "platform/console.hpp"
 
+namespace door {
 namespace {
 
 // The time of logoff on the monotonic clock; INT64_MAX without one.
@@ -29,3 +30,5 @@ bool wait_for_key_or_idle_limit(std::int32_t idle_seconds) {
         if (console::key_waiting(static_cast<int>(left < INT_MAX ? left : INT_MAX))) return true;
     }
 }
+
+}  // namespace door

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace door {
+
 // From now on no wait lasts past monotonic_ms (console::monotonic_ms), whatever the idle limit:
 // the board's time of logoff.
 void end_waits_at(std::int64_t monotonic_ms);
@@ -17,3 +19,5 @@ std::int64_t idle_deadline(std::int32_t idle_seconds);
 // Waits until a key is waiting, the caller is gone or the deadline has passed. True unless the
 // deadline passed.
 bool wait_for_key_or_idle_limit(std::int32_t idle_seconds);
+
+}  // namespace door

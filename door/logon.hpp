@@ -8,8 +8,10 @@
 
 #include "common/settings.hpp"
 #include "common/data_files.hpp"
+#include "door/arguments.hpp"
 #include "door/drop_file.hpp"
-#include "door/options.hpp"
+
+namespace door {
 
 // Three cues, set once at start-up from the name, the clock and the keyboard.
 struct DisplayCues {
@@ -27,7 +29,7 @@ struct Logon {
     Logon(const Logon&) = delete;
     Logon& operator=(const Logon&) = delete;
 
-    DoorOptions door_options{};            // the command line
+    Arguments arguments{};                 // the command line
     DisplayOptions settings{};             // VELMORA.INI
     char caller_name[caller_name_size]{};  // from the caller file, capitalised
     DisplayCues cues{};
@@ -38,3 +40,5 @@ struct Logon {
     // count_lines(quote): where the fancy layout's rows fall.
     std::int16_t line_feeds = 0;
 };
+
+}  // namespace door

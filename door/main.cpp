@@ -12,7 +12,7 @@
 #include "common/output.hpp"
 #include "door/displays.hpp"
 #include "door/logon.hpp"
-#include "door/options.hpp"
+#include "door/arguments.hpp"
 #include "door/quote.hpp"
 #include "door/startup.hpp"
 #include "platform/console.hpp"
@@ -37,26 +37,27 @@ int main(int argc, char** argv) {
     // A door must not outlive its caller's line, whatever the board was started under.
     console::take_over_signals({}, console::InheritedIgnore::hang_up_anyway);
 
-    Logon logon;  // all zero, as a logon starts
-    logon.door_options = parse_door_options(argc, argv);
+    door::Logon logon;  // all zero, as a logon starts
+    logon.arguments = door::parse_arguments(argc, argv);
     // Read before anything is shown: a DOOR32.SYS or a BBSDEV.DRP may name the socket that is
     // the caller's line, unless the board has the door connect back to it.
-    CallerFile caller_file = read_caller_file(logon.door_options.caller_file,
-                                              logon.door_options.caller_file_is_bbsdev);
-    if (logon.door_options.port != 0)
-        connect_caller_line(logon.door_options.port, logon.door_options.socket_telnet);
+    door::CallerFile caller_file =
+        door::read_caller_file(logon.arguments.caller_file, logon.arguments.caller_file_is_bbsdev);
+    if (logon.arguments.port != 0)
+        door::connect_caller_line(logon.arguments.port, logon.arguments.socket_telnet);
     else
-        attach_caller_line(caller_file, logon.door_options.socket_telnet);
-    output::set_utf8(logon.door_options.utf8 || caller_file_wants_utf8(caller_file));
-    end_waits_at_logoff(caller_file);
-    logon.settings = load_config();
-    take_caller_name(caller_file, logon.caller_name);
-    logon.cues = derive_cues(logon.caller_name);
-    capitalize_name(logon.caller_name);
+        door::attach_caller_line(caller_file, logon.arguments.socket_telnet);
+    output::set_utf8(logon.arguments.utf8 || door::caller_file_wants_utf8(caller_file));
+    door::end_waits_at_logoff(caller_file);
+    logon.settings = door::load_config();
+    door::take_caller_name(caller_file, logon.caller_name);
+    logon.cues = door::derive_cues(logon.caller_name);
+    door::capitalize_name(logon.caller_name);
     output::print("\n");
-    logon.quote = choose_quote(logon.settings.file_count, logon.quote_window);
-    logon.line_feeds = count_lines(logon.quote);
-    const DisplayEnd end = logon.settings.fancy ? show_fancy(logon) : show_plain(logon);
-    linger_at_exit = end != DisplayEnd::idle_limit;
+    logon.quote = door::choose_quote(logon.settings.file_count, logon.quote_window);
+    logon.line_feeds = door::count_lines(logon.quote);
+    const door::DisplayEnd end =
+        logon.settings.fancy ? door::show_fancy(logon) : door::show_plain(logon);
+    linger_at_exit = end != door::DisplayEnd::idle_limit;
     return 0;
 }

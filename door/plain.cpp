@@ -15,6 +15,7 @@ using namespace cp437::literals;
 using cp437::blanks;
 using cp437::repeat;
 
+namespace door {
 namespace {
 
 // The banners, one piece per line in output order. Rows of 80 columns continue on the next row
@@ -176,7 +177,9 @@ DisplayEnd print_quote_block(const Logon& logon) {
         output::print({"\e[0;36m", logon.quote});
     if (settings.time_date) show_time_date(logon);
     bool key_or_no_wait = true;
-    if (settings.pause_after) key_or_no_wait = wait_key_animated(logon.door_options.idle_seconds);
+    if (settings.pause_after) key_or_no_wait = wait_key_animated(logon.arguments.idle_seconds);
     terminal::reset_attributes();
     return key_or_no_wait ? DisplayEnd::finished : DisplayEnd::idle_limit;
 }
+
+}  // namespace door

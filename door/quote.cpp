@@ -11,6 +11,8 @@
 #include "platform/files.hpp"
 #include "platform/io.hpp"
 
+namespace door {
+
 long fill_window(int file, std::int64_t position, char* window) {
     const long first = io::read_at(file, window, data_files::window_size, position);
     // A second read only when the file ended first; its outcome leaves zeros where it failed.
@@ -82,3 +84,5 @@ std::int16_t count_lines(const char* quote) {
     for (const char* at = quote; *at; ++at) line_feeds += *at == '\n';
     return line_feeds;
 }
+
+}  // namespace door

@@ -8,6 +8,8 @@
 
 #include "common/data_files.hpp"
 
+namespace door {
+
 // Reads the ring from position on into window (zeroed by the caller): up to window_size bytes,
 // then, when the file ended first, from its start behind them. Returns what the first read gave,
 // or -1 when it failed.
@@ -25,3 +27,5 @@ const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_file
 
 // The number of line feeds in the quote.
 std::int16_t count_lines(const char* quote);
+
+}  // namespace door

@@ -3,7 +3,7 @@
 
 #include "platform/clock.hpp"
 
-namespace generator {
+namespace door::generator {
 namespace {
 std::uint32_t state = 0;
 }  // namespace
@@ -17,4 +17,4 @@ std::int16_t rand() {
 
 void seed_from_clock() { srand(static_cast<std::uint16_t>(wall_clock::now())); }
 
-}  // namespace generator
+}  // namespace door::generator

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace generator {
+namespace door::generator {
 
 // The state becomes the seed, its upper 16 bits zero.
 void srand(std::uint16_t seed);
@@ -18,4 +18,4 @@ std::int16_t rand();
 // the same draws.
 void seed_from_clock();
 
-}  // namespace generator
+}  // namespace door::generator

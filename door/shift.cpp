@@ -7,6 +7,7 @@
 #include "common/output.hpp"
 #include "text/ascii.hpp"
 
+namespace door {
 namespace {
 
 struct SchemeRow {
@@ -47,3 +48,5 @@ void print_shifted(const char* text, ColorScheme scheme) {
     }
     output::end_print();
 }
+
+}  // namespace door

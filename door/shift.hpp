@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace door {
+
 // A row of the colour table, 0 to 4.
 using ColorScheme = std::int16_t;
 
@@ -16,3 +18,5 @@ inline constexpr ColorScheme short_name_scheme = 1;  // quotes for names of at m
 // without an SGR; control bytes and DEL not at all. Leaves the last SGR in force. A scheme
 // outside 0 to 4 prints nothing.
 void print_shifted(const char* text, ColorScheme scheme);
+
+}  // namespace door

@@ -16,6 +16,8 @@
 #include "platform/network.hpp"
 #include "text/ascii.hpp"
 
+namespace door {
+
 DisplayOptions load_config() {
     const int file = files::open_regular(settings_file_name);
     if (file < 0) {
@@ -173,3 +175,5 @@ void capitalize_name(char* name) {
         if (at >= 2 && name[at - 1] == 'c' && name[at - 2] == 'M') name[at] = text::to_upper(name[at]);
     }
 }
+
+}  // namespace door

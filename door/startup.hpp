@@ -8,6 +8,8 @@
 #include "door/logon.hpp"
 #include "platform/console.hpp"
 
+namespace door {
+
 // VELMORA.INI's settings, or the door ends with its message.
 DisplayOptions load_config();
 
@@ -52,3 +54,5 @@ DisplayCues derive_cues(const char* caller_name);
 
 // Rewrites a name in place: each word capitalised, "Mc" names as McDonald.
 void capitalize_name(char* name);
+
+}  // namespace door

@@ -9,6 +9,7 @@
 
 using namespace cp437::literals;
 
+namespace door {
 namespace {
 
 // The rows of the boxed panel, which joins the bottom border of the caller box.
@@ -62,3 +63,5 @@ void show_time_date(const Logon& logon) {
         output::print({plain_date_before, texts.date, plain_date_after});
     }
 }
+
+}  // namespace door

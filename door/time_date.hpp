@@ -7,6 +7,8 @@
 
 #include "door/logon.hpp"
 
+namespace door {
+
 // HH:MM:SS and MM/DD/YY, each field two digits (the year keeps its last two).
 struct ClockTexts {
     char time[9];
@@ -18,3 +20,5 @@ ClockTexts clock_texts(const std::tm& local);
 // Draws the panel in the layout that the fancy setting selects; the fancy one at the rows that
 // follow from the quote's line feeds (logon.line_feeds).
 void show_time_date(const Logon& logon);
+
+}  // namespace door

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input = fuzz::text_of(data, size);
     const std::string name(input.substr(0, input.find('\0')));
     std::string rewritten = name;
-    capitalize_name(rewritten.data());
+    door::capitalize_name(rewritten.data());
     fuzz::check_equal(rewritten, reference_capitalized(name), "the capitalised name");
     return 0;
 }

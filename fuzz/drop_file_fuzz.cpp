@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const Lines expected_layout = reference_layout(path);
-    const drop_file::DropFileLayout& layout = drop_file::layout_for(path);
+    const door::drop_file::DropFileLayout& layout = door::drop_file::layout_for(path);
     fuzz::check_equal(layout.name_line, expected_layout.name, "the name's line");
     fuzz::check_equal(layout.fallback_line, expected_layout.fallback, "the fallback line");
     fuzz::check_equal(layout.joined_line, expected_layout.joined, "the joined line");
@@ -93,20 +93,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = reference_name(file, expected_layout);
 
     // Through a descriptor, as the door reads it.
-    char name[drop_file::longest_name + 1];
+    char name[door::drop_file::longest_name + 1];
     std::memset(name, 0x7F, sizeof name);
-    fuzz::check(drop_file::read_name(fuzz::memory_file(file), layout, name), "the read failed");
+    fuzz::check(door::drop_file::read_name(fuzz::memory_file(file), layout, name), "the read failed");
     fuzz::check_equal(as_text(name), expected, "the name read from a descriptor");
 
     // In small pieces, so that lines cross every kind of boundary between reads.
-    drop_file::DropFileLines lines{};
+    door::drop_file::DropFileLines lines{};
     lines.layout = &layout;
     for (std::size_t at = 0, piece = 1; at < file.size(); at += piece, piece = piece % 7 + 1) {
         const std::string_view bytes = file.substr(at, piece);
-        if (!drop_file::take_bytes(lines, bytes.data(), bytes.size())) break;
+        if (!door::drop_file::take_bytes(lines, bytes.data(), bytes.size())) break;
     }
     std::memset(name, 0x7F, sizeof name);
-    drop_file::compose_name(lines, name);
+    door::drop_file::compose_name(lines, name);
     fuzz::check_equal(as_text(name), expected, "the name read in pieces");
     return 0;
 }

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int64_t at = 0; at < filled; ++at) model[at] = ring[(position + at) % length];
 
     const std::unique_ptr<char[]> window(new char[window_bytes + 1]());
-    const long first = fill_window(fuzz::memory_file(ring), position, window.get());
+    const long first = door::fill_window(fuzz::memory_file(ring), position, window.get());
     fuzz::check_equal(first, std::min<std::int64_t>(window_bytes, length - position),
                       "what the first read gave");
     fuzz::check_equal(std::string_view(window.get(), window_bytes + 1), model, "the window");
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t text_end = model.find('\0');
     const std::size_t opening = model.find('#');
     const std::size_t closing = opening < text_end ? model.find('#', opening + 1) : model.npos;
-    const char* quote_text = take_quote(window.get());
+    const char* quote_text = door::take_quote(window.get());
     if (closing >= text_end) {
         fuzz::check(quote_text == nullptr, "a quote without two marks");
         fuzz::check(!meets_rules(ring), "no quote from a file that meets the rules");

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string terminated(text);
 
     take_output();
-    print_shifted(terminated.c_str(), static_cast<ColorScheme>(scheme));
+    door::print_shifted(terminated.c_str(), static_cast<door::ColorScheme>(scheme));
     fuzz::check_equal(take_output(), reference_encoding(text, scheme), "the bytes sent");
     return 0;
 }

@@ -16,6 +16,8 @@
 namespace {
 
 using support::PrintTo;
+namespace bbsdev_drop = door::bbsdev_drop;
+namespace drop_file = door::drop_file;
 
 // 2026-08-29T19:00:00Z: the tests' "now", an hour before the file's time of logoff.
 constexpr std::time_t now = 1788030000;

@@ -55,9 +55,9 @@ TEST(CapitalizeName, RewritesEachWordAndMcNames) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE("name \""s + test.name + "\"");
-        char name[caller_name_size] = {};
+        char name[door::caller_name_size] = {};
         std::strcpy(name, test.name);
-        capitalize_name(name);
+        door::capitalize_name(name);
         EXPECT_EQ(std::string(name), test.expected);
     }
 }
@@ -66,17 +66,17 @@ TEST(CapitalizeName, RewritesEachWordAndMcNames) {
 // generator
 
 TEST(Generator, SeededWithOneGivesTheKnownDraws) {
-    generator::srand(1);
+    door::generator::srand(1);
     const int expected[] = {346, 130, 10982, 1090, 11656};
-    for (int draw : expected) EXPECT_EQ(generator::rand(), draw);
+    for (int draw : expected) EXPECT_EQ(door::generator::rand(), draw);
 }
 
 TEST(Generator, ReseedingRestartsTheSequence) {
-    generator::srand(1);
-    for (int skipped = 0; skipped < 7; ++skipped) generator::rand();
-    generator::srand(1);
-    EXPECT_EQ(generator::rand(), 346);
-    EXPECT_EQ(generator::rand(), 130);
+    door::generator::srand(1);
+    for (int skipped = 0; skipped < 7; ++skipped) door::generator::rand();
+    door::generator::srand(1);
+    EXPECT_EQ(door::generator::rand(), 346);
+    EXPECT_EQ(door::generator::rand(), 130);
 }
 
 // Known draws across the seed range, worked out from the arithmetic (state × 22695477 + 1 modulo
@@ -98,11 +98,11 @@ TEST(Generator, GivesTheKnownDrawsOverTheWholeSeedRange) {
     };
     for (const KnownDraws& row : known) {
         SCOPED_TRACE("seed " + std::to_string(row.seed));
-        generator::srand(row.seed);
-        for (int expected : row.first) EXPECT_EQ(generator::rand(), expected);
+        door::generator::srand(row.seed);
+        for (int expected : row.first) EXPECT_EQ(door::generator::rand(), expected);
         int got = 0;
         for (int draw = 4; draw <= 2000; ++draw) {
-            got = generator::rand();
+            got = door::generator::rand();
             ASSERT_GE(got, 0) << "draw " << draw;
             ASSERT_LE(got, 32767) << "draw " << draw;
         }
@@ -209,7 +209,7 @@ TEST(FillWindow, IsAViewOfTheRingFromThePosition) {
         SCOPED_TRACE(test.label);
         const DataFile file(test.file);
         char window[window_bytes] = {};
-        EXPECT_EQ(fill_window(file.descriptor(), test.position, window), test.first_read);
+        EXPECT_EQ(door::fill_window(file.descriptor(), test.position, window), test.first_read);
         const std::string expected = test.expected + std::string(window_bytes - test.expected.size(), '\0');
         EXPECT_EQ(std::string(window, window_bytes), expected);
         EXPECT_EQ(window[window_bytes - 1], '\0');
@@ -221,7 +221,7 @@ TEST(FillWindow, AFailedFirstReadGivesMinusOne) {
     const int folder = ::open(directory.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     char window[window_bytes] = {};
-    EXPECT_EQ(fill_window(folder, 0, window), -1);
+    EXPECT_EQ(door::fill_window(folder, 0, window), -1);
     EXPECT_EQ(std::string(window, window_bytes), std::string(window_bytes, '\0'));
     ::close(folder);
 }
@@ -260,8 +260,8 @@ TEST(ChooseFromRing, TakesTheQuoteAfterTheFirstMarkAtOrAfterThePosition) {
         SCOPED_TRACE(test.label + ", position "s + std::to_string(test.position));
         const DataFile file(test.file);
         char window[window_bytes] = {};
-        ASSERT_GE(fill_window(file.descriptor(), test.position, window), 0);
-        const char* got = take_quote(window);
+        ASSERT_GE(door::fill_window(file.descriptor(), test.position, window), 0);
+        const char* got = door::take_quote(window);
         if (!test.expected) {
             EXPECT_EQ(got, nullptr);
             continue;
@@ -292,7 +292,7 @@ TEST(TakeQuote, CutsInPlaceBetweenTheFirstTwoMarks) {
         SCOPED_TRACE("window \"" + test.window + "\"");
         char window[window_bytes] = {};
         std::memcpy(window, test.window.data(), test.window.size());
-        const char* got = take_quote(window);
+        const char* got = door::take_quote(window);
         if (test.start < 0) {
             EXPECT_EQ(got, nullptr);
             continue;
@@ -323,7 +323,7 @@ TEST(CountLines, CountsTheLineFeedsOfTheQuote) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE("quote \""s + test.text + "\"");
-        EXPECT_EQ(count_lines(test.text), test.expected);
+        EXPECT_EQ(door::count_lines(test.text), test.expected);
     }
 }
 
@@ -331,13 +331,13 @@ TEST(CountLines, CountsTheLineFeedsOfTheQuote) {
 // print_shifted
 
 // What one call writes to the caller's line, exactly.
-std::string shifted(const char* text, ColorScheme scheme) {
+std::string shifted(const char* text, door::ColorScheme scheme) {
     std::FILE* capture = std::tmpfile();
     EXPECT_NE(capture, nullptr);
     if (!capture) return {};
     {
         support::AttachedLine line(::fileno(capture));
-        print_shifted(text, scheme);
+        door::print_shifted(text, scheme);
     }
 
     std::string written;
@@ -354,7 +354,7 @@ TEST(PrintShifted, WritesAnSgrBeforeEachVisibleCharacter) {
     struct Case {
         const char* label;
         const char* text;
-        ColorScheme scheme;
+        door::ColorScheme scheme;
         std::string expected;  // on the wire, LF already as CR LF
     };
     const Case cases[] = {
@@ -411,7 +411,7 @@ TEST(ClockTexts, TwoDigitFieldsForTimeAndDate) {
         local.tm_hour = test.hour;
         local.tm_min = test.minute;
         local.tm_sec = test.second;
-        const ClockTexts texts = clock_texts(local);
+        const door::ClockTexts texts = door::clock_texts(local);
         EXPECT_EQ(std::string(texts.time, sizeof texts.time), test.time + "\0"s);
         EXPECT_EQ(std::string(texts.date, sizeof texts.date), test.date + "\0"s);
     }

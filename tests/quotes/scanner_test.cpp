@@ -76,8 +76,8 @@ DoorOutcome run_door_everywhere(const std::string& bytes) {
     for (std::int64_t position = 0; position < static_cast<std::int64_t>(bytes.size());
          ++position) {
         std::memset(window, 0, sizeof window);
-        const long first = fill_window(file, position, window);
-        const char* quote = take_quote(window);
+        const long first = door::fill_window(file, position, window);
+        const char* quote = door::take_quote(window);
         if (!quote) {
             ++outcome.failing;
             continue;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "door/options.hpp"
+#include "door/arguments.hpp"
 
 #include <climits>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include "common/failure_log.hpp"
 #include "platform/console.hpp"
 
+namespace door {
 namespace {
 
 constexpr command_line::Program velmora = {
@@ -65,9 +66,9 @@ bool read_port(const char* text, std::uint16_t& port) {
 
 }  // namespace
 
-DoorOptions parse_door_options(int argc, char** argv) {
-    DoorOptions door_options{false, default_idle_seconds, nullptr,
-                             console::default_socket_telnet(), false, 0};
+Arguments parse_arguments(int argc, char** argv) {
+    Arguments arguments{false, default_idle_seconds, nullptr, console::default_socket_telnet(),
+                        false, 0};
     bool telnet_given = false;
     enum { utf8 = 1, idle, log_file, telnet, port };
     using command_line::Takes;
@@ -83,10 +84,10 @@ DoorOptions parse_door_options(int argc, char** argv) {
     while (const int option = line.next()) {
         switch (option) {
         case utf8:
-            door_options.utf8 = true;
+            arguments.utf8 = true;
             break;
         case idle:
-            if (!read_seconds(line.value(), door_options.idle_seconds))
+            if (!read_seconds(line.value(), arguments.idle_seconds))
                 command_line::refuse(velmora, {"option '--idle' needs a whole number of seconds, "
                                                "not '", line.value(), "'"});
             break;
@@ -95,32 +96,34 @@ DoorOptions parse_door_options(int argc, char** argv) {
             break;
         case telnet:
             if (std::string_view(line.value()) == "board")
-                door_options.socket_telnet = console::SocketTelnet::board;
+                arguments.socket_telnet = console::SocketTelnet::board;
             else if (std::string_view(line.value()) == "raw")
-                door_options.socket_telnet = console::SocketTelnet::raw;
+                arguments.socket_telnet = console::SocketTelnet::raw;
             else
                 command_line::refuse(velmora, {"option '--telnet' is board or raw, not '",
                                                line.value(), "'"});
             telnet_given = true;
             break;
         case port:
-            if (!read_port(line.value(), door_options.port))
+            if (!read_port(line.value(), arguments.port))
                 command_line::refuse(velmora, {"option '--port' needs a port from 1 to 65535, "
                                                "not '", line.value(), "'"});
             break;
         }
     }
     // A board that connects the door back has done the telnet work on its side.
-    if (door_options.port != 0 && !telnet_given)
-        door_options.socket_telnet = console::SocketTelnet::board;
+    if (arguments.port != 0 && !telnet_given)
+        arguments.socket_telnet = console::SocketTelnet::board;
     const char* const named_bbsdev = std::getenv("BBSDEV_DRP");
     if (line.operands().empty() && named_bbsdev != nullptr && *named_bbsdev != '\0') {
-        door_options.caller_file = named_bbsdev;
-        door_options.caller_file_is_bbsdev = true;
+        arguments.caller_file = named_bbsdev;
+        arguments.caller_file_is_bbsdev = true;
     } else {
         if (line.operands().empty()) command_line::refuse(velmora, {"no caller file given"});
-        door_options.caller_file = line.operands().front();
+        arguments.caller_file = line.operands().front();
     }
-    failure_log::identify("velmora", door_options.caller_file);
-    return door_options;
+    failure_log::identify("velmora", arguments.caller_file);
+    return arguments;
 }
+
+}  // namespace door

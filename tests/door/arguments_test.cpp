@@ -15,7 +15,7 @@
 #include "common/failure_log.hpp"
 #include "common/version.hpp"
 #include "door/key_wait.hpp"
-#include "door/options.hpp"
+#include "door/arguments.hpp"
 #include "platform/console.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
@@ -30,18 +30,18 @@ using support::PrintTo;
 // ---------------------------------------------------------------------------------------------
 // The parser itself
 
-class DoorOptionParsing : public ::testing::Test {
+class DoorArgumentParsing : public ::testing::Test {
 protected:
     // --log keeps the path it was given, which lives in this fixture.
     void TearDown() override { failure_log::also_log_to(nullptr); }
 
-    DoorOptions parse(std::vector<std::string> words) {
+    door::Arguments parse(std::vector<std::string> words) {
         words.insert(words.begin(), "velmora");
         arguments_ = std::move(words);
         std::vector<char*> argv;
         for (std::string& word : arguments_) argv.push_back(word.data());
         argv.push_back(nullptr);
-        return parse_door_options(static_cast<int>(arguments_.size()), argv.data());
+        return door::parse_arguments(static_cast<int>(arguments_.size()), argv.data());
     }
 
 private:
@@ -56,20 +56,20 @@ struct ParseCase {
     std::string caller_file;
 };
 
-class DoorOptionTable : public DoorOptionParsing,
+class DoorArgumentTable : public DoorArgumentParsing,
                         public ::testing::WithParamInterface<ParseCase> {};
 
-TEST_P(DoorOptionTable, ReadsWhatTheLineSays) {
+TEST_P(DoorArgumentTable, ReadsWhatTheLineSays) {
     const ParseCase& row = GetParam();
-    const DoorOptions door_options = parse(row.words);
-    EXPECT_EQ(door_options.utf8, row.utf8);
-    EXPECT_EQ(door_options.idle_seconds, row.idle_seconds);
-    ASSERT_NE(door_options.caller_file, nullptr);
-    EXPECT_EQ(std::string(door_options.caller_file), row.caller_file);
+    const door::Arguments arguments = parse(row.words);
+    EXPECT_EQ(arguments.utf8, row.utf8);
+    EXPECT_EQ(arguments.idle_seconds, row.idle_seconds);
+    ASSERT_NE(arguments.caller_file, nullptr);
+    EXPECT_EQ(std::string(arguments.caller_file), row.caller_file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, DoorOptionTable,
+    Lines, DoorArgumentTable,
     ::testing::ValuesIn(std::vector<ParseCase>{
         {"CallerFileAlone", {"DOOR32.SYS"}, false, 300, "DOOR32.SYS"},
         {"Utf8", {"--utf8", "DOOR32.SYS"}, true, 300, "DOOR32.SYS"},
@@ -86,24 +86,24 @@ INSTANTIATE_TEST_SUITE_P(
     support::case_name);
 
 // The default must hold without any option, and must not be tested by waiting 300 s.
-TEST_F(DoorOptionParsing, WithoutIdleTheWaitEndsFiveMinutesAhead) {
-    const DoorOptions door_options = parse({"CALLER.TXT"});
+TEST_F(DoorArgumentParsing, WithoutIdleTheWaitEndsFiveMinutesAhead) {
+    const door::Arguments arguments = parse({"CALLER.TXT"});
     const std::int64_t before = console::monotonic_ms();
-    const std::int64_t deadline = idle_deadline(door_options.idle_seconds);
+    const std::int64_t deadline = door::idle_deadline(arguments.idle_seconds);
     const std::int64_t after = console::monotonic_ms();
     EXPECT_GE(deadline, before + 300'000);
     EXPECT_LE(deadline, after + 300'000);
 }
 
-TEST_F(DoorOptionParsing, IdleGivesItsOwnDeadlineAndZeroNone) {
-    const DoorOptions two_seconds = parse({"--idle=2", "CALLER.TXT"});
+TEST_F(DoorArgumentParsing, IdleGivesItsOwnDeadlineAndZeroNone) {
+    const door::Arguments two_seconds = parse({"--idle=2", "CALLER.TXT"});
     const std::int64_t before = console::monotonic_ms();
-    const std::int64_t deadline = idle_deadline(two_seconds.idle_seconds);
+    const std::int64_t deadline = door::idle_deadline(two_seconds.idle_seconds);
     EXPECT_GE(deadline, before + 2'000);
     EXPECT_LE(deadline, console::monotonic_ms() + 2'000);
 
-    const DoorOptions no_limit = parse({"--idle=0", "CALLER.TXT"});
-    EXPECT_EQ(idle_deadline(no_limit.idle_seconds), INT64_MAX);
+    const door::Arguments no_limit = parse({"--idle=0", "CALLER.TXT"});
+    EXPECT_EQ(door::idle_deadline(no_limit.idle_seconds), INT64_MAX);
 }
 
 // ---------------------------------------------------------------------------------------------

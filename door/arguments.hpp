@@ -7,7 +7,9 @@
 
 #include "platform/console.hpp"
 
-struct DoorOptions {
+namespace door {
+
+struct Arguments {
     // Every byte from 0x80 up leaves as the UTF-8 of its CP437 glyph.
     bool utf8;
     // The longest wait for a key, at the pause line and at the key prompt; 0 waits for ever.
@@ -26,7 +28,9 @@ inline constexpr std::int32_t default_idle_seconds = 300;
 
 // Reads the command line. Options come first, "--" ends them, and everything after the caller
 // file is ignored. Without a caller file on the command line, the BBSDEV.DRP that the
-// environment's BBSDEV_DRP names is the caller file. --log=FILE takes effect at once, so that every failure from then on reaches
-// FILE too. -h, --help and --version print on standard output and end the door with 0; a wrong
+// environment's BBSDEV_DRP names is the caller file. --log=FILE takes effect at once, so that
+// every failure from then on reaches FILE too. -h, --help and --version print on standard output and end the door with 0; a wrong
 // line or a missing caller file is refused as common/command_line refuses it, with exit code 1.
-DoorOptions parse_door_options(int argc, char** argv);
+Arguments parse_arguments(int argc, char** argv);
+
+}  // namespace door

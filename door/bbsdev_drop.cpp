@@ -239,19 +239,45 @@ struct Rule {
 bool not_empty(std::string_view value) { return !value.empty(); }
 bool is_node(std::string_view value) { return small_number(value) >= 0; }
 
-constexpr Rule rules[] = {
-    {4, not_empty, "an alias"},
+// An alias with something left to show once its control characters are dropped.
+bool shows_something(std::string_view alias) {
+    char shown[drop_file::longest_name + 1];
+    name_in_cp437(alias, shown);
+    return shown[0] != '\0';
+}
+
+// The rules of the lines before the time of logoff, and of those after the encoding.
+constexpr Rule rules_before[] = {
+    {4, shows_something, "an alias, with more than control characters"},
     {5, not_empty, "a user key"},
     {6, is_dimension, "a screen width of 1 to 65535"},
     {7, is_dimension, "a screen height of 1 to 65535"},
     {8, is_yes_or_no, "Y or N for ANSI"},
     {9, is_yes_or_no, "Y or N for RIP"},
+};
+constexpr Rule rules_after[] = {
     {13, is_language_tag, "a language tag such as en-US"},
     {15, not_empty, "the board's name"},
     {17, is_access_level, "an access level: digits, sysop or cosysop"},
     {18, is_node, "a node number"},
     {19, is_yes_or_no, "Y or N for the operator's display"},
 };
+
+template <std::size_t Count>
+bool check_rules(const Lines& lines, const Rule (&rules)[Count], Refusal& refusal) {
+    for (const Rule& rule : rules) {
+        const std::string_view value = lines.line[rule.line - 1];
+        if (rule.holds(value)) continue;
+        Reason reason(refusal, rule.line);
+        if (value.empty())
+            reason.text("empty");
+        else
+            reason.quoted(value);
+        reason.text(", where the format wants ").text(rule.says);
+        return false;
+    }
+    return true;
+}
 
 // Lines 11 and 12: the time of logoff and the encoding.
 bool check_logoff_and_encoding(const Lines& lines, std::time_t now, DropFile& drop,
@@ -343,22 +369,15 @@ bool looks_like(std::string_view start) {
 }
 
 bool parse(std::string_view file, std::time_t now, DropFile& drop, Refusal& refusal) {
+    // Line by line, so that a file with several faults is refused for its first.
     Lines lines{};
-    if (!check_shape(file, lines, refusal) || !check_caller_line(lines, drop, refusal))
+    if (!check_shape(file, lines, refusal) || !check_caller_line(lines, drop, refusal) ||
+        !check_rules(lines, rules_before, refusal) ||
+        !check_logoff_and_encoding(lines, now, drop, refusal) ||
+        !check_rules(lines, rules_after, refusal))
         return false;
-    for (const Rule& rule : rules) {
-        const std::string_view value = lines.line[rule.line - 1];
-        if (rule.holds(value)) continue;
-        Reason reason(refusal, rule.line);
-        if (value.empty()) reason.text("empty"); else reason.quoted(value);
-        reason.text(", where the format wants ").text(rule.says);
-        return false;
-    }
-    if (!check_logoff_and_encoding(lines, now, drop, refusal)) return false;
     name_in_cp437(lines.line[3], drop.alias);
-    if (drop.alias[0] != '\0') return true;
-    Reason(refusal, 4).text("the alias holds nothing but control characters");
-    return false;
+    return true;
 }
 
 void name_in_cp437(std::string_view utf8, char* cp437) {

@@ -70,7 +70,7 @@ std::vector<RefusedCase> refused_cases() {
         {"SocketWithoutDescriptor", with_line(3, ""), 3, "descriptor"},
         {"SocketNegative", with_line(3, "-1"), 3, "descriptor"},
         {"AliasEmpty", with_line(4, ""), 4, "alias"},
-        {"AliasOnlyControls", with_line(4, "\x07\x1B"), 4, "control"},
+        {"AliasOnlyControls", with_line(4, "\x07\x1B"), 4, "control characters"},
         {"UserKeyEmpty", with_line(5, ""), 5, "user key"},
         {"WidthZero", with_line(6, "0"), 6, "width"},
         {"WidthTooBig", with_line(6, "65536"), 6, "width"},

@@ -159,6 +159,21 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     support::case_name);
 
+// A caller file on the command line is read as it always was, whatever BBSDEV_DRP names.
+TEST(BbsdevEnvironment, GivesWayToACallerFileOnTheCommandLine) {
+    DoorDirectory directory;
+    set_up(directory);
+    directory.write("CALLER.TXT", "1\nAda\n");
+    directory.write("BBSDEV.DRP", bbsdev_drp({.encoding = "KOI8-R"}));
+    const support::Result plain = support::run_frozen_door(directory.path(), frozen_clock);
+    support::Launch launch = support::frozen_door_launch(directory.path(), frozen_clock);
+    launch.environment.push_back("BBSDEV_DRP=" + directory.file("BBSDEV.DRP"));
+    const support::Result named = support::run_piped(launch, {}, 10s);
+    EXPECT_EQ(named.finish.exit_code, 0) << named.output;
+    EXPECT_NE(named.output.find("Ada"), std::string::npos) << named.output;
+    EXPECT_EQ(named.output, plain.output);
+}
+
 // The encoding chooses the bytes: IBM437 sends what the door sends on any other drop file,
 // UTF-8 what --utf8 gives, and a terminal shows both alike, boxes and the alias included.
 TEST(BbsdevEncoding, Ibm437AndUtf8ShowTheSameScreenWithoutAnOption) {

@@ -16,6 +16,15 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 // The line types a door may meet, with the hardware ones this door has no way to drive.
 constexpr std::string_view hardware_lines[] = {"serial", "winserial", "uart", "fossil"};
 
+// size bytes of text from at on, as far as text goes: substr without its exception, which would
+// make the door need the C++ library at run time.
+constexpr std::string_view part(std::string_view text, std::size_t at,
+                                std::size_t size = std::string_view::npos) {
+    if (at > text.size()) at = text.size();
+    const std::size_t left = text.size() - at;
+    return {text.data() + at, size < left ? size : left};
+}
+
 bool equal_ignoring_case(std::string_view one, std::string_view other) {
     if (one.size() != other.size()) return false;
     for (std::size_t at = 0; at < one.size(); ++at)
@@ -88,12 +97,12 @@ bool split(std::string_view file, Lines& lines, Refusal& refusal) {
         }
         if (file[at] != '\n') continue;
         const std::size_t end = at > start && file[at - 1] == '\r' ? at - 1 : at;
-        if (lines.count < line_count) lines.line[lines.count] = file.substr(start, end - start);
+        if (lines.count < line_count) lines.line[lines.count] = part(file, start, end - start);
         ++lines.count;
         start = at + 1;
     }
     if (start < file.size()) {  // a last line without its line end
-        if (lines.count < line_count) lines.line[lines.count] = file.substr(start);
+        if (lines.count < line_count) lines.line[lines.count] = part(file, start);
         ++lines.count;
     }
     return true;
@@ -116,8 +125,8 @@ bool valid_utf8(std::string_view file, Refusal& refusal) {
 bool version(std::string_view value, long& major, long& minor) {
     const std::size_t dot = value.find('.');
     if (dot == value.npos) return false;
-    major = small_number(value.substr(0, dot));
-    minor = small_number(value.substr(dot + 1));
+    major = small_number(part(value, 0, dot));
+    minor = small_number(part(value, dot + 1));
     return major >= 0 && minor >= 0;
 }
 
@@ -196,7 +205,7 @@ bool is_language_tag(std::string_view value) {
     while (at <= value.size()) {
         std::size_t end = value.find('-', at);
         if (end == value.npos) end = value.size();
-        const std::string_view subtag = value.substr(at, end - at);
+        const std::string_view subtag = part(value, at, end - at);
         if (subtag.empty() || subtag.size() > 8) return false;
         for (char byte : subtag)
             if (!text::is_alphanumeric(byte) || (subtags == 0 && !text::is_letter(byte)))
@@ -356,12 +365,12 @@ bool looks_like(std::string_view start) {
     const std::size_t first_end = start.find_first_of("\r\n");
     if (first_end == start.npos) return false;
     long major = 0, minor = 0;
-    if (!version(start.substr(0, first_end), major, minor)) return false;
+    if (!version(part(start, 0, first_end), major, minor)) return false;
     std::size_t second = first_end + 1;
     if (start[first_end] == '\r' && second < start.size() && start[second] == '\n') ++second;
     const std::size_t second_end = start.find_first_of("\r\n", second);
     if (second_end == start.npos) return false;
-    const std::string_view type = start.substr(second, second_end - second);
+    const std::string_view type = part(start, second, second_end - second);
     if (type == "local" || type == "stdio" || type == "socket") return true;
     for (std::string_view hardware : hardware_lines)
         if (type == hardware) return true;
@@ -399,10 +408,12 @@ bool utc_time(std::string_view text, std::time_t& seconds) {
     for (std::size_t at : {4u, 7u}) if (text[at] != '-') return false;
     for (std::size_t at : {13u, 16u}) if (text[at] != ':') return false;
     if (text[10] != 'T' && text[10] != 't') return false;
-    auto field = [&](std::size_t at, std::size_t size) { return small_number(text.substr(at, size)); };
+    auto field = [&](std::size_t at, std::size_t size) {
+        return small_number(part(text, at, size));
+    };
     const long year = field(0, 4), month = field(5, 2), day = field(8, 2);
     const long hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-    std::string_view rest = text.substr(19);
+    std::string_view rest = part(text, 19);
     if (rest.starts_with('.')) {
         std::size_t digits = 1;
         while (digits < rest.size() && text::is_digit(rest[digits])) ++digits;

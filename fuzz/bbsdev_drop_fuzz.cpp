@@ -71,10 +71,10 @@ std::string lower(std::string text) {
 }
 
 bool reference_time(const std::string& text, std::time_t& seconds) {
+    static const std::regex rfc3339(
+        R"((\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|z|\+00:00))");
     std::smatch parts;
-    if (!std::regex_match(text, parts,
-                          std::regex(R"((\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|z|\+00:00))")))
-        return false;
+    if (!std::regex_match(text, parts, rfc3339)) return false;
     std::tm fields{};
     fields.tm_year = std::stoi(parts[1]) - 1900;
     fields.tm_mon = std::stoi(parts[2]) - 1;
@@ -132,8 +132,8 @@ Expected reference(const std::string& file) {
     }
     if (!file.empty() && file.back() != '\n') lines.push_back(line);
     std::smatch version;
-    if (lines.empty() || !std::regex_match(lines[0], version, std::regex(R"((\d{1,9})\.(\d{1,9}))")))
-        return refuse(1);
+    static const std::regex version_pattern(R"((\d{1,9})\.(\d{1,9}))");
+    if (lines.empty() || !std::regex_match(lines[0], version, version_pattern)) return refuse(1);
     if (std::stol(version[1]) != 1) return refuse(1);
     if (lines.size() < 19) return refuse(static_cast<int>(lines.size()) + 1);
     if (std::stol(version[2]) == 0 && lines.size() > 19) return refuse(20);

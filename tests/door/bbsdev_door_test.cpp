@@ -138,7 +138,8 @@ TEST_P(BbsdevRefusedByTheDoor, FailsWithTheLineAndTheReasonInTheLog) {
     std::vector<std::string> arguments = {"--log=" + directory.file("door.log")};
     if (!row.from_environment) arguments.push_back("BBSDEV.DRP");
     support::Launch launch = support::frozen_door_launch(directory.path(), frozen_clock, arguments);
-    if (row.from_environment) launch.environment.push_back("BBSDEV_DRP=" + directory.file("BBSDEV.DRP"));
+    if (row.from_environment)
+        launch.environment.push_back("BBSDEV_DRP=" + directory.file("BBSDEV.DRP"));
     const support::Result result = support::run_piped(launch, {}, 10s);
     EXPECT_EQ(result.finish.exit_code, 1);
     EXPECT_EQ(result.finish.signal, 0);

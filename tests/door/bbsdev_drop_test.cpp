@@ -224,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"NoPlainForm", "\xE6\x97\xA5 \xF0\x9F\x98\x80", "? ?"},
         {"C0C1AndDelDropped", "a\x01" "b\x7F" "c\xC2\x85" "d", "abcd"},
         {"CutAtTheLongestName", std::string(60, 'n'), std::string(drop_file::longest_name, 'n')},
-        {"TwoLetterFormNotSplitAtTheCut", std::string(drop_file::longest_name - 1, 'n') + "\xC5\x92",
+        {"TwoLetterFormNotSplitAtTheCut",
+         std::string(drop_file::longest_name - 1, 'n') + "\xC5\x92",
          std::string(drop_file::longest_name - 1, 'n')},
     }),
     support::case_name);

@@ -38,7 +38,8 @@ constexpr std::string_view frame_end = "\e[13D";
 
 // DOOR32.SYS as ENiGMA½ writes it in this mode: comm type 2 and handle -1.
 const std::string enigma_door32 =
-    "2\r\n-1\r\n38400\r\nVelmora Test BBS\r\n42\r\nJANE SMITH\r\nzerocool\r\n110\r\n90\r\n1\r\n3\r\n";
+    "2\r\n-1\r\n38400\r\nVelmora Test BBS\r\n42\r\nJANE SMITH\r\nzerocool\r\n110\r\n90\r\n"
+    "1\r\n3\r\n";
 
 std::string bbsdev_on_socket(int descriptor) {
     return "1.0\r\nsocket\r\n" + std::to_string(descriptor) +

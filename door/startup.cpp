@@ -73,6 +73,11 @@ bool take_file(int file, CallerFile& caller_file, bool bbsdev) {
     return drop_file::read_lines(file, caller_file.lines);
 }
 
+// Whether the file was read and taken: what it says is to be used.
+bool taken(const CallerFile& caller_file) {
+    return caller_file.failure == 0 && caller_file.refusal.reason[0] == '\0';
+}
+
 // A refusal as the log shows it: "line 12: encoding ...".
 const char* refusal_text(const bbsdev_drop::Refusal& refusal) {
     static char text[sizeof refusal.reason + 24];
@@ -103,7 +108,7 @@ CallerFile read_caller_file(const char* path, bool bbsdev) {
 }
 
 void attach_caller_line(CallerFile& caller_file, console::SocketTelnet telnet) {
-    if (caller_file.failure != 0 || caller_file.refusal.reason[0] != '\0') return;
+    if (!taken(caller_file)) return;
     if (!caller_file.bbsdev) {
         const std::intptr_t socket = drop_file::named_socket(caller_file.lines);
         if (socket >= 0) console::attach_socket(socket, telnet);
@@ -132,15 +137,12 @@ void connect_caller_line(std::uint16_t port, console::SocketTelnet telnet) {
 }
 
 bool caller_file_wants_utf8(const CallerFile& caller_file) {
-    return caller_file.bbsdev && caller_file.failure == 0 &&
-           caller_file.refusal.reason[0] == '\0' &&
+    return caller_file.bbsdev && taken(caller_file) &&
            caller_file.drop.encoding == bbsdev_drop::Encoding::utf8;
 }
 
 void end_waits_at_logoff(const CallerFile& caller_file) {
-    if (!caller_file.bbsdev || caller_file.failure != 0 || caller_file.refusal.reason[0] != '\0' ||
-        !caller_file.drop.has_logoff)
-        return;
+    if (!caller_file.bbsdev || !taken(caller_file) || !caller_file.drop.has_logoff) return;
     const std::int64_t seconds_left = caller_file.drop.logoff - wall_clock::now();
     end_waits_at(console::monotonic_ms() + seconds_left * 1000);
 }

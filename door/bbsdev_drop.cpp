@@ -289,7 +289,7 @@ bool check_rules(const Lines& lines, const Rule (&rules)[Count], Refusal& refusa
 }
 
 // Lines 11 and 12: the time of logoff and the encoding.
-bool check_logoff_and_encoding(const Lines& lines, std::time_t now, DropFile& drop,
+bool check_logoff_and_encoding(const Lines& lines, std::int64_t now, DropFile& drop,
                                Refusal& refusal) {
     const std::string_view logoff = lines.line[10], encoding = lines.line[11];
     drop.has_logoff = !logoff.empty();
@@ -309,13 +309,14 @@ bool check_logoff_and_encoding(const Lines& lines, std::time_t now, DropFile& dr
     return false;
 }
 
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-long days_from_civil(long year, long month, long day) {
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar, from year 0 on.
+std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day) {
     year -= month <= 2;
-    const long era = (year >= 0 ? year : year - 399) / 400;
-    const long year_of_era = year - era * 400;
-    const long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t year_of_era = year - era * 400;
+    const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t day_of_era =
+        year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
     return era * 146097 + day_of_era - 719468;
 }
 
@@ -377,7 +378,7 @@ bool looks_like(std::string_view start) {
     return false;
 }
 
-bool parse(std::string_view file, std::time_t now, DropFile& drop, Refusal& refusal) {
+bool parse(std::string_view file, std::int64_t now, DropFile& drop, Refusal& refusal) {
     // Line by line, so that a file with several faults is refused for its first.
     Lines lines{};
     if (!check_shape(file, lines, refusal) || !check_caller_line(lines, drop, refusal) ||
@@ -402,7 +403,7 @@ void name_in_cp437(std::string_view utf8, char* cp437) {
     cp437[size] = '\0';
 }
 
-bool utc_time(std::string_view text, std::time_t& seconds) {
+bool utc_time(std::string_view text, std::int64_t& seconds) {
     // YYYY-MM-DDTHH:MM:SS, then fractional seconds, then Z or +00:00.
     if (text.size() < 20) return false;
     for (std::size_t at : {4u, 7u}) if (text[at] != '-') return false;
@@ -424,8 +425,7 @@ bool utc_time(std::string_view text, std::time_t& seconds) {
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) ||
         hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
         return false;
-    seconds = static_cast<std::time_t>(days_from_civil(year, month, day) * 86400 + hour * 3600 +
-                                       minute * 60 + second);
+    seconds = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return true;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string_view>
 
 #include "door/drop_file.hpp"
@@ -44,7 +43,7 @@ struct DropFile {
     std::intptr_t socket;                        // the descriptor or handle for a socket; else -1
     char alias[drop_file::longest_name + 1];     // the name, in CP437, NUL-terminated
     bool has_logoff;                             // whether line 11 holds a time of logoff
-    std::time_t logoff;                          // then, in seconds since 1970-01-01 00:00 UTC
+    std::int64_t logoff;                         // then, in seconds since 1970-01-01 00:00 UTC
     Encoding encoding;
 };
 
@@ -56,9 +55,10 @@ struct Refusal {
     char reason[160];
 };
 
-// Reads a whole file. `now` is the wall clock's time, which a time of logoff must lie after.
+// Reads a whole file. `now` is the wall clock's time in seconds since 1970-01-01 00:00 UTC, which
+// a time of logoff must lie after. Times are 64 bits wide, also where time_t is not.
 // True with drop filled, or false with refusal filled.
-bool parse(std::string_view file, std::time_t now, DropFile& drop, Refusal& refusal);
+bool parse(std::string_view file, std::int64_t now, DropFile& drop, Refusal& refusal);
 
 // A name in UTF-8 as the door shows it, NUL-terminated in cp437 (longest_name + 1 bytes): a
 // character CP437 has becomes its byte, a letter CP437 lacks its plain form where there is one
@@ -68,6 +68,6 @@ void name_in_cp437(std::string_view utf8, char* cp437);
 
 // Seconds since 1970-01-01 00:00 UTC for an RFC 3339 time in UTC (`2026-08-29T20:00:00Z`, with
 // optional fractional seconds, which are dropped); false for any other text.
-bool utc_time(std::string_view text, std::time_t& seconds);
+bool utc_time(std::string_view text, std::int64_t& seconds);
 
 }  // namespace door::bbsdev_drop

@@ -64,7 +64,8 @@ bool take_file(int file, CallerFile& caller_file, bool bbsdev) {
     const std::string_view text(start, static_cast<std::size_t>(size));
     caller_file.bbsdev = bbsdev || named_bbsdev(caller_file.path) || bbsdev_drop::looks_like(text);
     if (caller_file.bbsdev) {
-        bbsdev_drop::parse(text, wall_clock::now(), caller_file.drop, caller_file.refusal);
+        bbsdev_drop::parse(text, std::int64_t{wall_clock::now()}, caller_file.drop,
+                           caller_file.refusal);
         return true;
     }
     if (!drop_file::take_bytes(caller_file.lines, text.data(), text.size()) ||

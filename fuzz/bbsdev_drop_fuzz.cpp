@@ -22,7 +22,7 @@ namespace {
 namespace bbsdev_drop = door::bbsdev_drop;
 
 // 2026-08-29T19:00:00Z.
-constexpr std::time_t now = 1788030000;
+constexpr std::int64_t now = 1788030000;
 
 struct Expected {
     int refused_line = -1;  // -1: taken
@@ -30,7 +30,7 @@ struct Expected {
     long socket = -1;
     bbsdev_drop::Encoding encoding{};
     bool has_logoff = false;
-    std::time_t logoff = 0;
+    std::int64_t logoff = 0;
 };
 
 // The line of the first byte that does not belong to a well-formed UTF-8 sequence; 0 for none.
@@ -70,7 +70,7 @@ std::string lower(std::string text) {
     return text;
 }
 
-bool reference_time(const std::string& text, std::time_t& seconds) {
+bool reference_time(const std::string& text, std::int64_t& seconds) {
     static const std::regex rfc3339(
         R"((\d{4})-(\d{2})-(\d{2})[Tt](\d{2}):(\d{2}):(\d{2})(\.\d+)?(Z|z|\+00:00))");
     std::smatch parts;

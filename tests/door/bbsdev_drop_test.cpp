@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,7 @@ namespace bbsdev_drop = door::bbsdev_drop;
 namespace drop_file = door::drop_file;
 
 // 2026-08-29T19:00:00Z: the tests' "now", an hour before the file's time of logoff.
-constexpr std::time_t now = 1788030000;
+constexpr std::int64_t now = 1788030000;
 
 // A valid file, one value per line.
 std::vector<std::string> valid_lines() {
@@ -80,6 +79,7 @@ std::vector<RefusedCase> refused_cases() {
         {"LogoffLocalTime", with_line(11, "2026-08-29T20:00:00"), 11, "RFC 3339"},
         {"LogoffOffset", with_line(11, "2026-08-29T22:00:00+02:00"), 11, "RFC 3339"},
         {"LogoffNoDay", with_line(11, "2026-02-30T20:00:00Z"), 11, "RFC 3339"},
+        {"LogoffNoLeapDay", with_line(11, "2027-02-29T20:00:00Z"), 11, "RFC 3339"},
         {"LogoffPassed", with_line(11, "2026-08-29T18:59:59Z"), 11, "passed"},
         {"LogoffNow", with_line(11, "2026-08-29T19:00:00Z"), 11, "passed"},
         {"EncodingEmpty", with_line(12, ""), 12, "encoding ''"},
@@ -126,14 +126,14 @@ struct AcceptedCase {
     bbsdev_drop::CallerLine caller_line;
     std::intptr_t socket;
     bbsdev_drop::Encoding encoding;
-    std::time_t logoff;  // 0: none
+    std::int64_t logoff;  // 0: none
     std::string alias;   // in CP437
 };
 
 std::vector<AcceptedCase> accepted_cases() {
     using bbsdev_drop::CallerLine;
     using bbsdev_drop::Encoding;
-    constexpr std::time_t logoff = now + 3600;
+    constexpr std::int64_t logoff = now + 3600;
     std::vector<std::string> stdio = valid_lines();
     stdio[1] = "stdio";
     stdio[2] = "";
@@ -172,6 +172,11 @@ std::vector<AcceptedCase> accepted_cases() {
          "Jos\x82"},
         {"LogoffFraction", with_line(11, "2026-08-29T20:00:00.250Z"), CallerLine::socket, 7,
          Encoding::utf8, logoff, "Jos\x82"},
+        {"LogoffLeapDay", with_line(11, "2028-02-29T00:00:00Z"), CallerLine::socket, 7,
+         Encoding::utf8, 1835395200, "Jos\x82"},
+        // Past 2038, where a 32-bit time_t ends.
+        {"LogoffLastSecondOfYear9999", with_line(11, "9999-12-31T23:59:59Z"), CallerLine::socket,
+         7, Encoding::utf8, 253402300799, "Jos\x82"},
         {"AliasControlsDropped", with_line(4, "\x1B[2JBo\x07" "b\xC2\x9B"), CallerLine::socket, 7,
          Encoding::utf8, logoff, "[2JBob"},
     };

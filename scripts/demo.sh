@@ -5,6 +5,16 @@
 # (as setup decides it: the locale's character set), the demo asks the door for UTF-8 instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+program=demo.sh
+help_text="Usage: bash scripts/demo.sh
+Builds the door (installing the build tools when missing) and runs it once in
+this terminal on the shipped settings and quotes, from a temporary copy of
+demo/; with a UTF-8 locale the door sends UTF-8.
+
+  -h, --help       show this help and exit
+"
+. "$root/scripts/script_line.bash"
+script_operands 0 "$@"
 . "$root/scripts/packages.sh"
 
 install_missing cmake g++ make

@@ -6,13 +6,23 @@
 #   fuzz.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
+program=fuzz.sh
+help_text="Usage: bash scripts/fuzz.sh [SECONDS]
+Builds the libFuzzer targets of fuzz/ with clang and runs each for SECONDS
+(default 60, at least 1) from its seed corpus. Exits 1 when a target finds a
+crash, a sanitizer report, a hang or a result that differs from its reference.
 
+  -h, --help       show this help and exit
+"
+. "$root/scripts/script_line.bash"
+script_operands 1 "$@"
+set -- "${operands[@]}"
 seconds=${1:-60}
 # libFuzzer takes 0 seconds as no limit at all.
 case $seconds in
-'' | *[!0-9]* | 0) echo "usage: fuzz.sh [SECONDS], SECONDS at least 1" >&2; exit 2 ;;
+'' | *[!0-9]* | 0) usage_error "SECONDS must be a whole number of at least 1, not '$seconds'" ;;
 esac
+. "$root/scripts/packages.sh"
 
 # libclang-rt-dev holds libFuzzer and the sanitizer runtimes for the default clang.
 install_missing clang libclang-rt-dev cmake make

@@ -16,20 +16,26 @@
 # built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
+program=install.sh
+help_text="Usage: bash scripts/install.sh [--owner=USER[:GROUP]] DOOR-DIRECTORY
+Builds the programs (the hardened Release build) and installs them into
+DOOR-DIRECTORY, which it creates when missing, with the shipped settings and
+quotes where the directory has none; then checks the quotes and prints the
+command to tell the board.
 
-usage() {
-    echo "Usage: bash scripts/install.sh [--owner USER[:GROUP]] DOOR-DIRECTORY" >&2
-    exit 1
-}
+  --owner=USER[:GROUP]  give the directory and the files added to the board's
+                        user, who runs the door and setup
+  -h, --help            show this help and exit
+"
+. "$root/scripts/script_line.bash"
 owner=
-case ${1:-} in
-    --owner) [ $# -ge 2 ] || usage; owner=$2; shift 2 ;;
-    --owner=*) owner=${1#--owner=}; shift ;;
-esac
-if [ $# -ne 1 ] || [ -z "$1" ] || [[ $1 == -* ]]; then
-    usage
-fi
+script_options owner: "$@"
+set -- "${command_line[@]}"
+[ "$1" != --owner ] || { owner=$2; shift 2; }
+shift
+[ $# -ge 1 ] && [ -n "$1" ] || usage_error "no door directory given"
+[ $# -eq 1 ] || usage_error "unexpected argument '$2'"
+. "$root/scripts/packages.sh"
 
 build=${VELMORA_BUILD_DIR:-}
 if [ -z "$build" ]; then

@@ -10,6 +10,17 @@
 # text_screen; otherwise build-pictures/ is built.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+program=pictures.sh
+help_text="Usage: bash scripts/pictures.sh [OUTPUT-DIRECTORY]
+Draws the caller's and the operator's screens from real runs of the built
+programs under a frozen clock, as PNG and GIF pictures in OUTPUT-DIRECTORY
+(default: docs/). VELMORA_BUILD_DIR may name a build tree to use.
+
+  -h, --help       show this help and exit
+"
+. "$root/scripts/script_line.bash"
+script_operands 1 "$@"
+set -- "${operands[@]}"
 . "$root/scripts/packages.sh"
 
 out=${1:-$root/docs}

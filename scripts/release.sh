@@ -6,46 +6,65 @@
 # guide), and a SHA256SUMS beside it for every archive of this version in the output directory.
 #
 #   bash scripts/release.sh [--target NAME --toolchain FILE] [--build-dir DIR] [--output DIR]
+#                           [--package]
 #
 # The programs are the hardened Release build (preset `release`) of this machine, for the target
 # linux-$(uname -m); another target is a CMake toolchain file and the target's name, as
 # `--target linux-aarch64 --toolchain aarch64.cmake`. A target whose name starts with windows-
-# gets a .zip instead. The archive is made the same way each time from the same sources and
-# build (names sorted, owner root, times from SOURCE_DATE_EPOCH, else the last commit's).
-# An ELF program that needs a library besides the C library stops the release; the highest
-# glibc symbol version the programs ask for is printed, the oldest glibc they run on.
+# gets a .zip instead, its text files with CR LF line ends. The archive is made the same way
+# each time from the same sources and build (names sorted, owner root, times from
+# SOURCE_DATE_EPOCH, else the last commit's). An ELF program that needs a library besides the
+# C library stops the release; the highest glibc symbol version the programs ask for is
+# printed, the oldest glibc they run on. --package also makes the target's Debian package
+# (scripts/package.sh; linux-x86_64, linux-aarch64 and linux-armhf), checksummed beside it.
 #
 # Exit: 0 with the archive made; 1 for a wrong command line or a failed build or check.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+program=release.sh
+help_text="Usage: bash scripts/release.sh [OPTION]...
+Makes the release archive velmora-VERSION-TARGET.tar.gz (a .zip for windows-*
+targets), a ready door directory, from the hardened Release build, and a
+SHA256SUMS for every archive of this version in the output directory.
 
-usage() {
-    echo "Usage: bash scripts/release.sh [--target NAME --toolchain FILE] [--build-dir DIR] [--output DIR]" >&2
-    exit 1
-}
-target= toolchain= build= output=$root/release
-while [ $# -gt 0 ]; do
-    option=${1%%=*}
+  --target=NAME      the archive's target (default: linux-$(uname -m));
+                     another machine's needs --toolchain
+  --toolchain=FILE   the CMake toolchain file that builds for NAME
+  --build-dir=DIR    the build tree (default: build-release-TARGET)
+  --output=DIR       where the archive goes (default: release/)
+  --package          also make the target's Debian package
+  -h, --help         show this help and exit
+"
+. "$root/scripts/script_line.bash"
+
+target= toolchain= build= output=$root/release package=false
+script_options target:,toolchain:,build-dir:,output:,package "$@"
+set -- "${command_line[@]}"
+while [ "$1" != -- ]; do
     case $1 in
-        --target | --toolchain | --build-dir | --output) [ $# -ge 2 ] || usage; value=$2; shift ;;
-        --target=* | --toolchain=* | --build-dir=* | --output=*) value=${1#*=} ;;
-        -h | --help) sed -n '3,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) usage ;;
-    esac
-    case $option in
-        --target) target=$value ;;
-        --toolchain) toolchain=$(readlink -f -- "$value") ;;
-        --build-dir) build=$value ;;
-        --output) output=$value ;;
+        --target) target=$2; shift ;;
+        --toolchain) toolchain=$(readlink -f -- "$2"); shift ;;
+        --build-dir) build=$2; shift ;;
+        --output) output=$2; shift ;;
+        --package) package=true ;;
     esac
     shift
 done
-if [ -n "$toolchain" ] && [ -z "$target" ]; then
-    echo "release.sh: a toolchain needs --target, the name the archive is for" >&2
-    exit 1
-fi
+shift
+[ $# -eq 0 ] || usage_error "unexpected argument '$1'"
+[ -z "$toolchain" ] || [ -n "$target" ] ||
+    usage_error "a toolchain needs --target, the name the archive is for"
 [ -n "$target" ] || target=linux-$(uname -m)
 [ -n "$build" ] || build=$root/build-release-$target
+debian_architecture=
+if $package; then
+    case $target in
+        linux-x86_64) debian_architecture=amd64 ;;
+        linux-aarch64) debian_architecture=arm64 ;;
+        linux-armhf) debian_architecture=armhf ;;
+        *) usage_error "no Debian package for the target $target" ;;
+    esac
+fi
 
 # --- The build --------------------------------------------------------------------------------
 configure=(-S "$root" --preset release -B "$build")
@@ -65,6 +84,12 @@ door=$stage/$name
 cmake --install "$build" --prefix "$door" >/dev/null
 install -m 644 "$root/README.md" "$root/LICENSE" "$root/NEWS.md" "$door/"
 install -D -m 644 "$root/docs/boards.md" "$door/docs/boards.md"
+# Windows' own editors and viewers want CR LF.
+if [[ $target == windows-* ]]; then
+    for text in README.md LICENSE NEWS.md docs/boards.md; do
+        sed -i 's/\r*$/\r/' "$door/$text"
+    done
+fi
 
 # Only the C library, and the oldest glibc that has every symbol version asked for.
 glibc=
@@ -100,10 +125,18 @@ case $target in
             gzip -9 -n >"$output/$archive"
         ;;
 esac
-(cd "$output" && sha256sum -- velmora-"$version"-*.tar.gz velmora-"$version"-*.zip 2>/dev/null \
-    >SHA256SUMS || true)
-grep -q " $archive\$" "$output/SHA256SUMS" || { echo "release.sh: no checksum for $archive" >&2; exit 1; }
+deb=
+if $package; then
+    deb=$(bash "$root/scripts/package.sh" --arch "$debian_architecture" --output "$output")
+    deb=${deb##*/}
+fi
+(cd "$output" && sha256sum -- velmora-"$version"-*.tar.gz velmora-"$version"-*.zip \
+    velmora_"$version"_*.deb 2>/dev/null >SHA256SUMS || true)
+for made in $archive $deb; do
+    grep -q " $made\$" "$output/SHA256SUMS" || { echo "release.sh: no checksum for $made" >&2; exit 1; }
+done
 
 echo "$output/$archive"
+[ -z "$deb" ] || echo "$output/$deb"
 echo "$output/SHA256SUMS"
 [ -z "$oldest_glibc" ] || echo "The programs need only the C library: glibc $oldest_glibc or later."

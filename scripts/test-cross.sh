@@ -9,16 +9,25 @@
 #   test-cross.sh aarch64|armhf
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
+program=test-cross.sh
+help_text="Usage: bash scripts/test-cross.sh aarch64|armhf
+Builds everything for 64-bit (aarch64) or 32-bit (armhf) ARM with Debian's
+cross compiler in build-aarch64/ or build-armhf/ and runs every test under
+qemu-user. It installs the cross compiler and the target's libraries, adds the
+target's architecture to dpkg and mounts binfmt_misc when missing.
 
+  -h, --help       show this help and exit
+"
+. "$root/scripts/script_line.bash"
+script_operands 1 "$@"
+set -- "${operands[@]}"
 case ${1:-} in
     aarch64) debian=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
     armhf) debian=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
-    *)
-        echo "usage: test-cross.sh aarch64|armhf" >&2
-        exit 1
-        ;;
+    '') usage_error "no target given: aarch64 or armhf" ;;
+    *) usage_error "unknown target '$1': aarch64 or armhf" ;;
 esac
+. "$root/scripts/packages.sh"
 
 # The tools that the tests run on this machine's side.
 install_missing cmake make pkg-config faketime ansilove imagemagick mandoc inetutils-telnetd \

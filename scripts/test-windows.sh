@@ -10,12 +10,20 @@
 # program then starts in a few hundredths of a second instead of most of one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/scripts/packages.sh"
+program=test-windows.sh
+help_text="Usage: bash scripts/test-windows.sh LINUX-BUILD-DIRECTORY
+Builds the Windows programs with mingw-w64 and runs their tests under wine,
+comparing the door and setup with the Linux build's in LINUX-BUILD-DIRECTORY
+(which holds door/velmora), then checks the release zip.
 
-if [ $# -ne 1 ] || [ ! -x "$1/door/velmora" ]; then
-    echo "Usage: bash scripts/test-windows.sh LINUX-BUILD-DIRECTORY (holding door/velmora)" >&2
-    exit 2
-fi
+  -h, --help       show this help and exit
+"
+. "$root/scripts/script_line.bash"
+script_operands 1 "$@"
+set -- "${operands[@]}"
+[ $# -eq 1 ] || usage_error "no Linux build directory given"
+[ -x "$1/door/velmora" ] || usage_error "'$1' holds no door/velmora: build it first"
+. "$root/scripts/packages.sh"
 linux_build=$(cd "$1" && pwd)
 
 install_missing g++-mingw-w64-x86-64 wine wine64 googletest python3 faketime
@@ -47,8 +55,13 @@ mkdir -m 700 "$output/door"
 unzip -q "$output/release"/velmora-*-windows-x86_64.zip -d "$output/door"
 door=$(echo "$output/door"/velmora-*-windows-x86_64)
 for file in velmora.exe setup.exe velmora-quotes.exe velmora.bat VELMORA.INI VELMORA.0 VELMORA.1 \
-    LICENSE NEWS.md README.md; do
+    LICENSE NEWS.md README.md docs/boards.md; do
     [ -f "$door/$file" ] || { echo "test-windows.sh: the zip has no $file" >&2; exit 1; }
+done
+# The documents are for Windows' own viewers: every line ends in CR LF.
+for file in LICENSE NEWS.md README.md docs/boards.md; do
+    ! grep -qv $'\r$' "$door/$file" ||
+        { echo "test-windows.sh: $file in the zip has a line without CR LF" >&2; exit 1; }
 done
 printf '2\r\n0\r\n38400\r\nBoard\r\n1\r\nJoe Caller\r\nJOE\r\n' >"$door/DOOR32.SYS"
 printf '0 0 0 0 0 0 2' >"$door/VELMORA.INI"

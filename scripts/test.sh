@@ -27,10 +27,11 @@ esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/packages.sh"
 
-# debhelper, lintian, devscripts (hardening-check) and dpkg-dev build and check the Debian package.
+# debhelper, lintian, devscripts (hardening-check) and dpkg-dev build and check the Debian package;
+# systemd (systemd-analyze, systemd-socket-activate) and telnet check its telnet node's units.
 install_missing cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev faketime ansilove \
     imagemagick mandoc inetutils-telnetd socat python3 clang debhelper lintian devscripts dpkg-dev \
-    g++-mingw-w64-x86-64 wine wine64 googletest
+    g++-mingw-w64-x86-64 wine wine64 googletest systemd telnet
 
 cd "$root"
 # Our own build (the preset `test`) turns every warning into an error; the default build never does.
@@ -44,3 +45,6 @@ bash "$root/scripts/fuzz.sh" 5
 # 64-bit and 32-bit ARM (a Raspberry Pi's two kinds of system), every test under emulation.
 bash "$root/scripts/test-cross.sh" aarch64
 bash "$root/scripts/test-cross.sh" armhf
+# The Debian package's own checks beyond ctest's: its autopkgtest on this machine, and the arm64
+# and armhf packages (scripts/test-package.sh installs what it needs).
+bash "$root/scripts/test-package.sh"

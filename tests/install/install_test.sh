@@ -64,7 +64,13 @@ for way in install.sh cmake; do
         # A door directory is made by these installs, not by velmora-install.
         [ "$name" != velmora-install.8 ] || continue
         installed="$door/share/man/man${name##*.}/$name"
-        cmp -s "$page" "$installed" || { fail "$way: the manual page $name is not under share/man"; continue; }
+        if [ "$name" = velmora-setup.6 ]; then
+            # There the program is ./setup, and no velmora-install is beside it.
+            grep -qx '\.Nm \./setup' "$installed" && ! grep -q velmora-install "$installed" ||
+                { fail "$way: velmora-setup.6 under share/man is not the door directory's"; continue; }
+        else
+            cmp -s "$page" "$installed" || { fail "$way: the manual page $name is not under share/man"; continue; }
+        fi
         # man-db, where it is installed, finds the page by its name in the installed tree.
         if command -v man >/dev/null; then
             found=$(MANPATH= man -M "$door/share/man" -w "${name%.*}" 2>&1)

@@ -1,34 +1,51 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The Debian package, as a distribution builds it and a sysop uses it: dpkg-buildpackage on a
-# copy of the source tree makes velmora_VERSION_ARCH.deb; lintian finds no error or warning;
-# hardening-check finds every flag; unpacked with dpkg -x (never installed here), nothing is in
-# /usr itself, velmora-install makes a door directory from the package's samples, and the door,
-# velmora-setup and the telnet node's login program run from the unpacked tree against it.
+# The Debian package, as a distribution builds it and a sysop uses it: scripts/package.sh makes
+# velmora_VERSION_ARCH.deb; lintian (pedantic) finds no error or warning; hardening-check finds
+# every flag; unpacked with dpkg -x (never installed here), nothing is in /usr itself, each
+# program's directory and its manual page's section agree, velmora-install makes a door
+# directory from the package's samples, and the door, velmora-setup and velmora-quotes check
+# run from the unpacked tree against it. For this machine's own package also: the telnet
+# node's login program, its systemd units (systemd-analyze verify) and, through them with
+# systemd-socket-activate, a telnet caller greeted by a door that runs as the board's user.
 #
-#   debian_package_test.sh SOURCE-DIRECTORY VERSION
+# With ARCH (arm64, armhf) the package is cross-built, and its programs run under qemu-user.
+#
+#   debian_package_test.sh SOURCE-DIRECTORY VERSION [ARCH]
 set -uo pipefail
 root=$(cd "$1" && pwd)
 version=$2
+arch=${3:-$(dpkg --print-architecture)}
 . "$(dirname "$0")/support.sh"
 need dpkg-buildpackage dh lintian hardening-check
+run=()  # how a program of the package is started here
+native=true
+if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    native=false
+    case $arch in
+        arm64) qemu=qemu-aarch64-static triplet=aarch64-linux-gnu ;;
+        armhf) qemu=qemu-arm-static triplet=arm-linux-gnueabihf ;;
+        *) fail "no qemu-user known for $arch"; finish "the $arch Debian package" ;;
+    esac
+    need "$qemu" "$triplet-g++"
+    run=("$qemu")
+else
+    need systemd-analyze systemd-socket-activate telnet /usr/sbin/telnetd
+fi
+what="the $arch Debian package"
 
 # --- Build, from a copy of the tree without build trees or an earlier package build ---------
-mkdir "$work/source"
-tar -C "$root" --exclude=./.git --exclude='./build*' --exclude='./release' --exclude='./obj-*' \
-    --exclude=./debian/velmora --exclude=./debian/.debhelper --exclude=./debian/files \
-    -cf - . | tar -C "$work/source" -xf -
-[ "$(cd "$work/source" && dpkg-parsechangelog -S Version)" = "$version" ] ||
+[ "$(cd "$root" && dpkg-parsechangelog -S Version)" = "$version" ] ||
     fail "debian/changelog's version is not $version, the build's"
-(cd "$work/source" && dpkg-buildpackage -us -uc -b -j4) >"$work/build.log" 2>&1 ||
-    { tail -n 40 "$work/build.log" >&2; fail "dpkg-buildpackage failed"; finish "the Debian package"; }
-deb=$work/velmora_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || { fail "no $(basename "$deb"); made: $(cd "$work" && ls ./*.deb)"; finish "the Debian package"; }
+deb=$(bash "$root/scripts/package.sh" --arch "$arch" --output "$work" 2>"$work/build.err") ||
+    { cat "$work/build.err" >&2; fail "scripts/package.sh failed"; finish "$what"; }
+[ "$deb" = "$work/velmora_${version}_$arch.deb" ] && [ -f "$deb" ] ||
+    { fail "package.sh made '$deb', not velmora_${version}_$arch.deb"; finish "$what"; }
 
-# --- lintian: info tags are shown, errors and warnings fail -----------------------------------
-lintian --display-info "$deb" >"$work/lintian" 2>/dev/null
-if grep -qE '^[EW]: ' "$work/lintian"; then
-    fail "lintian:"; grep -E '^[EW]: ' "$work/lintian" >&2
+# --- lintian: info and pedantic tags are shown, errors and warnings fail ---------------------
+lintian -I --pedantic "$deb" >"$work/lintian" 2>/dev/null
+if grep -qE '^[EWP]: ' "$work/lintian"; then
+    fail "lintian:"; grep -E '^[EWP]: ' "$work/lintian" >&2
 fi
 grep -E '^I: ' "$work/lintian" | sed 's/^/lintian (kept): /'
 
@@ -39,46 +56,70 @@ programs=$(elf_programs "$tree"/usr/games/* "$tree"/usr/bin/* "$tree"/usr/sbin/*
 [ "$(wc -w <<<"$programs")" -eq 3 ] || fail "expected 3 programs, found: $programs"
 # Control-flow protection needs a C library built for it, which Debian 12's is not.
 for program in $programs; do
-    hardening-check --nocfprotection "$program" >"$work/hardening" ||
+    hardening-check --nocfprotection "$program" >"$work/hardening" 2>&1 ||
         { fail "hardening-check ${program#"$tree"}:"; cat "$work/hardening" >&2; }
 done
 stray=$(find "$tree/usr" -mindepth 1 -maxdepth 1 ! -name bin ! -name sbin ! -name games ! -name share)
 [ -z "$stray" ] || fail "outside usr/{bin,sbin,games,share}: $stray"
-for expected in usr/games/velmora usr/bin/velmora-setup usr/bin/velmora-quotes usr/bin/velmora-node \
-    usr/bin/velmora-install usr/sbin/velmora-telnet usr/share/games/velmora/VELMORA.INI \
-    usr/share/doc/velmora/copyright; do
+for expected in usr/games/velmora usr/games/velmora-setup usr/games/velmora-quotes usr/sbin/velmora-node \
+    usr/sbin/velmora-install usr/sbin/velmora-telnet usr/share/games/velmora/VELMORA.INI \
+    usr/share/doc/velmora/copyright usr/share/doc/velmora/boards.md.gz \
+    lib/systemd/system/velmora-telnet.socket lib/systemd/system/velmora-telnet@.service \
+    etc/velmora/velmora-telnet.options; do
     [ -e "$tree/$expected" ] || fail "no /$expected in the package"
 done
-for page in velmora velmora-setup velmora-quotes velmora-node velmora-telnet velmora-install; do
-    MANPATH= man -M "$tree/usr/share/man" -w "$page" >/dev/null 2>&1 || fail "man finds no page $page"
+# Each program's manual page is in the section of its directory, as Debian has them: user
+# commands in /usr/bin (1), games in /usr/games (6), administration in /usr/sbin (8).
+shopt -s nullglob
+for program in "$tree"/usr/bin/* "$tree"/usr/games/* "$tree"/usr/sbin/*; do
+    case ${program#"$tree"/usr/} in bin/*) section=1 ;; games/*) section=6 ;; sbin/*) section=8 ;; esac
+    name=${program##*/}
+    [ -f "$tree/usr/share/man/man$section/$name.$section.gz" ] ||
+        fail "${program#"$tree"}: no page in section $section; found: $(cd "$tree/usr/share/man" && ls ./*/"$name".* 2>/dev/null | xargs)"
 done
+section=$(dpkg-deb -f "$deb" Section)
+[ "$section" = games ] || fail "the package's section is '$section', not games, the door's and its samples'"
+# The options file's template is a conffile with nothing in force: an install reads what it
+# read without it.
+dpkg-deb -e "$deb" "$work/control"
+grep -qxF /etc/velmora/velmora-telnet.options "$work/control/conffiles" ||
+    fail "/etc/velmora/velmora-telnet.options is no conffile: $(cat "$work/control/conffiles" 2>&1)"
+! grep -v '^#' "$tree/etc/velmora/velmora-telnet.options" | grep -q '[^[:space:]]' ||
+    fail "the shipped velmora-telnet.options has a word in force"
 
 # --- A door directory made by the package's own command, for the user running this ----------
 door=$work/bbs/doors/velmora
-"$tree/usr/bin/velmora-install" --owner "$(id -un)" "$door" >"$work/report" 2>&1 ||
+"$tree/usr/sbin/velmora-install" --owner "$(id -un)" "$door" >"$work/report" 2>&1 ||
     { fail "velmora-install ended with status $?:"; cat "$work/report" >&2; }
 for file in VELMORA.INI VELMORA.0 VELMORA.1; do
     cmp -s "$tree/usr/share/games/velmora/$file" "$door/$file" || fail "velmora-install: $file is not the sample"
 done
-door_shows_quote "$tree/usr/games/velmora" "$door" >&2 || fail "the packaged door in the new door directory"
+door_shows_quote "$door" "${run[@]}" "$tree/usr/games/velmora" >&2 || fail "the packaged door in the new door directory"
+board_command=$(sed -n 's/^ *cd \(.*\) && \(.*\) DROP-FILE$/\1 \2/p' "$work/report")
+[ "$board_command" = "$door $tree/usr/games/velmora" ] ||
+    { fail "velmora-install did not print the board command for $door:"; cat "$work/report" >&2; }
+(cd "$door" && "${run[@]}" "$tree/usr/games/velmora-quotes" check >"$work/check" 2>&1) ||
+    { fail "velmora-quotes check on the new door directory:"; cat "$work/check" >&2; }
 
 # velmora-setup there: key 1 toggles the first setting, Q saves.
 expected=$(awk '{ $1 = $1 == "0" ? 1 : 0; print }' "$door/VELMORA.INI")
-(cd "$door" && printf '1q' | "$tree/usr/bin/velmora-setup" >/dev/null) || fail "velmora-setup ended with status $?"
+(cd "$door" && printf '1q' | "${run[@]}" "$tree/usr/games/velmora-setup" >/dev/null) || fail "velmora-setup ended with status $?"
 [ "$(cat "$door/VELMORA.INI")" = "$expected" ] ||
     fail "velmora-setup saved '$(cat "$door/VELMORA.INI")', expected '$expected'"
 
 # Again: the sysop's files stay as they are.
 cp "$door/VELMORA.INI" "$work/settings"
-"$tree/usr/bin/velmora-install" "$door" >"$work/report" 2>&1 || fail "velmora-install again: status $?"
+"$tree/usr/sbin/velmora-install" "$door" >"$work/report" 2>&1 || fail "velmora-install again: status $?"
 cmp -s "$work/settings" "$door/VELMORA.INI" || fail "velmora-install changed the sysop's VELMORA.INI"
-[ ! -s "$work/report" ] || { fail "velmora-install added to a complete door directory:"; cat "$work/report" >&2; }
+grep -q '^Added' "$work/report" && { fail "velmora-install added to a complete door directory:"; cat "$work/report" >&2; }
+$native || { finish "$what"; exit 0; }
 
 # --- The telnet node's login program, its door directory named under the tree's etc/velmora --
-mkdir -p "$tree/etc/velmora"
 printf '0 0 0 0 0 0 2' >"$door/VELMORA.INI"  # the plain style, which names the caller so
 printf -- '--idle 30\n%s\n' "$door" >"$tree/etc/velmora/velmora-telnet.options"
 shown=$(printf 'ada lovelace\r\n' | PATH=/usr/bin:/bin "$tree/usr/sbin/velmora-telnet" 2>&1)
-grep -qF "Ada Lovelace's quote for this logon is," <<<"$(tr -d '\r' <<<"$shown" | sed 's/\x1b\[[0-9;]*[A-Za-z]//g')" ||
+grep -qF "Ada Lovelace's quote for this logon is," <<<"$(plain_text <<<"$shown")" ||
     { fail "the packaged telnet login program showed no quote:"; echo "$shown" >&2; }
-finish "the Debian package"
+
+. "$(dirname "$0")/systemd_node.sh"
+finish "$what"

@@ -42,7 +42,7 @@ door=$unpacked/$name
 for page in velmora velmora-setup velmora-quotes velmora-node velmora-telnet; do
     MANPATH= man -M "$door/share/man" -w "$page" >/dev/null 2>&1 || fail "man finds no page $page"
 done
-door_shows_quote ./velmora "$door" >&2 || fail "the unpacked door"
+door_shows_quote "$door" ./velmora >&2 || fail "the unpacked door"
 (cd "$door" && ./velmora-quotes check >"$work/check" 2>&1) || { fail "velmora-quotes check:"; cat "$work/check" >&2; }
 [ "$("$door/velmora-node" --version)" = "velmora-node (Velmora) $version" ] ||
     fail "velmora-node --version from the archive: $("$door/velmora-node" --version 2>&1)"

@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# What the package and release archive tests share (sourced): failures counted and shown, a
+# What the package, release archive and script tests share (sourced): failures counted and shown, a
 # temporary directory removed at the end, and the door run as a board runs it.
 
 work=$(mktemp -d)
@@ -30,13 +30,20 @@ need() {
     exit 77
 }
 
-# Runs DOOR in DIRECTORY on a caller file for Test Caller, as a board does; true when it ends
-# with status 0 and shows the greeting and one of the quotes of the data files there.
+# What a caller's terminal shows of the door's bytes, near enough: no CR, backspace or colour.
+plain_text() {
+    tr -d '\r\b' | sed -e 's/\x1b\[[0-9;]*[A-Za-z]//g' -e 's/ *$//'
+}
+
+# Runs the door (DOOR..., a command) in DIRECTORY on a caller file for Test Caller, as a board
+# does; true when it ends with status 0 and shows the greeting and one of the quotes of the data
+# files there.
 door_shows_quote() {
-    local door=$1 directory=$2 shown
+    local directory=$1 shown
+    shift
     printf '1\nTEST CALLER\n' >"$work/CALLER"
-    shown=$(cd "$directory" && "$door" "$work/CALLER" </dev/null | tr -d '\r\b' |
-        sed -e 's/\x1b\[[0-9;]*[A-Za-z]//g' -e 's/ *$//') || { echo "the door ended with status $?"; return 1; }
+    shown=$(cd "$directory" && "$@" "$work/CALLER" </dev/null | plain_text) ||
+        { echo "the door ended with status $?"; return 1; }
     grep -qF "Your quote for this logon, Test Caller." <<<"$shown" &&
         grep -qxF -f <(cat "$directory"/VELMORA.[0-9]* | grep -v '^#' | grep .) <<<"$shown" ||
         { echo "the door showed no quote of $directory:"; echo "$shown"; return 1; }

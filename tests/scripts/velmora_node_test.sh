@@ -169,6 +169,13 @@ cp "$telnet_login" "$plain/velmora-telnet-bad"
 printf -- '--idle=9 utf8\n' >"$plain/velmora-telnet-bad.options"
 cp "$telnet_login" "$plain/velmora-telnet-dashes"
 printf -- '--zz\n' >"$plain/velmora-telnet-dashes.options"
+# The board's user: this one runs it; one that does not exist; --connection needs one named.
+cp "$telnet_login" "$plain/velmora-telnet-self"
+printf -- '--user %s\n' "$(id -un)" >"$plain/velmora-telnet-self.options"
+cp "$telnet_login" "$plain/velmora-telnet-nobody"
+printf -- '--user velmora-no-such-user\n' >"$plain/velmora-telnet-nobody.options"
+cp "$telnet_login" "$plain/velmora-telnet-empty-user"
+printf -- '--user=\n' >"$plain/velmora-telnet-empty-user.options"
 # A login program with no door beside it, as on a system's path: its file names the directory.
 mkdir "$work/bin"
 cp "$telnet_login" "$work/bin/velmora-telnet-named"
@@ -198,6 +205,13 @@ run_login 2    "velmora-telnet: $plain/velmora-telnet-dashes.options: unknown op
                                                          $'ada\r\n'     velmora-telnet-dashes
 # The door directory named in the options file, with the options in both forms.
 run_login 0    "Ada's quote for this logon is,"          $'ada\r\n'     velmora-telnet-named
+run_login 0    "Ada's quote for this logon is,"          $'ada\r\n'     velmora-telnet-self
+run_login 2    "the board's user 'velmora-no-such-user' in $plain/velmora-telnet-nobody.options does not exist" \
+                                                         $'ada\r\n'     velmora-telnet-nobody
+run_login 2    "$plain/velmora-telnet-empty-user.options: option '--user' needs a value" \
+                                                         $'ada\r\n'     velmora-telnet-empty-user
+run_login 2    "no board's user: name it in $plain/velmora-telnet-utf8.options (--user NAME)" \
+                                                         ''             velmora-telnet-utf8 --connection
 run_login 0    "Usage: velmora-telnet-named"             ''             velmora-telnet-named --help
 run_login 0    "velmora-telnet (Velmora) "               ''             velmora-telnet-named --version
 run_login 1    "Try 'velmora-telnet --help'."            ''             velmora-telnet-named now

@@ -8,24 +8,50 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace network {
 namespace {
 
-// connect(2), finished when a signal cut it short: the connection then goes on by itself, and
-// its outcome is the socket's pending error once it can be written.
-bool connect_to(int socket, const sockaddr* address, socklen_t size) {
+// How long a connection may take: on loopback it is made or refused at once, unless the board's
+// listener has a full backlog, which Linux answers by dropping the request, not refusing it.
+constexpr int connect_seconds = 10;
+
+// Sets the timeout that a blocking connect(2) honours on Linux, and that sends honour after it.
+void set_send_timeout(int socket, int seconds) {
+    const timeval timeout{seconds, 0};
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+// connect(2) within connect_seconds, finished when a signal cut it short: the connection then
+// goes on by itself, and its outcome is the socket's pending error once it can be written.
+bool connect_within_timeout(int socket, const sockaddr* address, socklen_t size) {
     if (::connect(socket, address, size) == 0) return true;
+    if (errno == EINPROGRESS || errno == EAGAIN) errno = ETIMEDOUT;
     if (errno != EINTR) return false;
     pollfd out{socket, POLLOUT, 0};
-    while (::poll(&out, 1, -1) < 0)
+    int ready;
+    while ((ready = ::poll(&out, 1, connect_seconds * 1000)) < 0)
         if (errno != EINTR) return false;
+    if (ready == 0) {
+        errno = ETIMEDOUT;
+        return false;
+    }
     int error = 0;
     socklen_t error_size = sizeof error;
     if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &error_size) != 0) return false;
     errno = error;
     return error == 0;
+}
+
+bool connect_to(int socket, const sockaddr* address, socklen_t size) {
+    set_send_timeout(socket, connect_seconds);
+    const bool connected = connect_within_timeout(socket, address, size);
+    const int saved = errno;
+    set_send_timeout(socket, 0);  // a send waits for the caller as long as it takes
+    errno = saved;
+    return connected;
 }
 
 }  // namespace

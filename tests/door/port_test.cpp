@@ -177,24 +177,62 @@ TEST(DoorOnItsPortHangUp, EndsWithinASecond) {
     EXPECT_EQ(finish->signal, 0);
 }
 
-TEST(DoorOnItsPortRefused, IsAFailureInTheLog) {
+// A port nobody listens on, and a board whose listener takes no more connections (its backlog
+// full, which Linux answers by dropping the request rather than refusing it): either is a
+// failure in the log, and the door does not wait for ever.
+struct RefusedCase {
+    std::string label;
+    bool backlog_full;
+    std::string reason;
+};
+
+class DoorOnItsPortRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(DoorOnItsPortRefused, IsAFailureInTheLog) {
     DoorDirectory directory;
     directory.write("VELMORA.INI", "0 1 0 0 0 0 1");
     directory.write("VELMORA.0", "#A quote\n#A quote\n");
     directory.write("door32.sys", enigma_door32);
-    // A port nobody listens on: one the system just handed out and took back.
-    Listener closed = listen_on(false);
-    ASSERT_GE(closed.socket, 0);
-    ::close(closed.socket);
-    const support::Result result = support::run_piped(support::door_launch(
-        directory.path(), {"--log=" + directory.file("door.log"),
-                           "--port=" + std::to_string(closed.port), "door32.sys"}));
+    Listener listener = listen_on(false);
+    ASSERT_GE(listener.socket, 0);
+    std::vector<int> waiting;
+    if (GetParam().backlog_full) {
+        ASSERT_EQ(::listen(listener.socket, 0), 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(listener.port));
+        for (int queued = 0; queued < 3; ++queued) {
+            waiting.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            ::connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        ::usleep(200000);
+    } else {
+        // A port the system just handed out and took back.
+        ::close(listener.socket);
+        listener.socket = -1;
+    }
+    const support::Result result = support::run_piped(
+        support::door_launch(directory.path(), {"--log=" + directory.file("door.log"),
+                                                "--port=" + std::to_string(listener.port),
+                                                "door32.sys"}),
+        {}, 60s);
     EXPECT_EQ(result.finish.exit_code, 1);
     EXPECT_EQ(result.finish.signal, 0);
-    EXPECT_NE(directory.read("door.log").find("Can't connect to port " +
-                                              std::to_string(closed.port)),
+    const std::string log = directory.read("door.log");
+    EXPECT_NE(log.find("Can't connect to port " + std::to_string(listener.port) + ": " +
+                       GetParam().reason),
               std::string::npos)
-        << directory.read("door.log");
+        << log;
+    for (int end : waiting) ::close(end);
+    if (listener.socket >= 0) ::close(listener.socket);
 }
+
+INSTANTIATE_TEST_SUITE_P(Listeners, DoorOnItsPortRefused,
+                         ::testing::ValuesIn(std::vector<RefusedCase>{
+                             {"NobodyListens", false, "Connection refused"},
+                             {"BacklogFull", true, "Connection timed out"},
+                         }),
+                         support::case_name);
 
 }  // namespace

@@ -11,7 +11,9 @@
 #           directory, the manual pages and documents under share/, the telnet node's systemd
 #           units and a commented /etc/velmora/velmora-telnet.options.
 #
-# Each place is a variable of the form velmora_install_<what>, relative to the prefix.
+# Each place is a variable of the form velmora_install_<what>, relative to the prefix. What setup
+# is called there is velmora_setup_command, as its --version and --help name it, and
+# velmora_setup_run, the command the door's --help tells the sysop to run there.
 include(GNUInstallDirs)
 
 set(VELMORA_LAYOUT door CACHE STRING "Install layout: door (one door directory) or system")
@@ -25,7 +27,8 @@ if(VELMORA_LAYOUT STREQUAL "door")
   set(velmora_install_samples "")  # copied by velmora-install, never over the sysop's files
   set(velmora_install_config .)
   set(velmora_install_docs "")     # the archive adds README, LICENSE and NEWS itself
-  set(velmora_setup_name setup${CMAKE_EXECUTABLE_SUFFIX})
+  set(velmora_setup_command setup)
+  set(velmora_setup_run ./setup)
 elseif(VELMORA_LAYOUT STREQUAL "system")
   set(VELMORA_INSTALL_GAMESDIR games CACHE PATH "Where the door goes (relative to the prefix)")
   set(VELMORA_INSTALL_SAMPLEDIR ${CMAKE_INSTALL_DATADIR}/games/velmora
@@ -47,10 +50,16 @@ elseif(VELMORA_LAYOUT STREQUAL "system")
   set(VELMORA_INSTALL_UNITDIR ${velmora_units_default}
     CACHE PATH "Where the systemd units go (relative to the prefix, or absolute)")
   set(velmora_install_units ${VELMORA_INSTALL_UNITDIR})
-  set(velmora_setup_name velmora-setup${CMAKE_EXECUTABLE_SUFFIX})
+  set(velmora_setup_command velmora-setup)
+  # Its full path: the games directory is on no root shell's or service's PATH.
+  cmake_path(ABSOLUTE_PATH velmora_install_operator BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+    OUTPUT_VARIABLE velmora_setup_run)
+  cmake_path(APPEND velmora_setup_run velmora-setup)
 else()
   message(FATAL_ERROR "VELMORA_LAYOUT is '${VELMORA_LAYOUT}': door or system")
 endif()
+
+set(velmora_setup_name ${velmora_setup_command}${CMAKE_EXECUTABLE_SUFFIX})
 
 # A path of `what`, as seen from the directory of a script installed in `from`: the scripts find
 # the door, the samples and their settings that way, so an unpacked or relocated tree works.

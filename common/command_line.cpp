@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "common/failure_log.hpp"
 #include "common/version.hpp"
@@ -77,15 +76,17 @@ const Option* Parser::find_letter(char letter) const {
     return nullptr;
 }
 
-void Parser::take_value(const char* rest, std::string_view written) {
+void Parser::take_value(const Option& option, const char* rest, std::string_view written) {
     if (rest) {
         value_ = rest;
     } else if (index_ < argc_) {
         // Whatever the next word is, as getopt takes it: "--log --utf8" logs to "--utf8".
         value_ = argv_[index_++];
     } else {
-        refuse(program_, {"option '", written, "' needs a value"});
+        value_ = nullptr;
     }
+    if (!value_ || (option.takes == Takes::file_name && *value_ == '\0'))
+        refuse(program_, {"option '", written, "' needs a value"});
 }
 
 int Parser::next() {
@@ -98,9 +99,9 @@ int Parser::next() {
             const std::string_view name(written, sizeof written);
             found = find_letter(letter);
             if (!found) refuse(program_, {"unknown option '", name, "'"});
-            if (found->takes == Takes::value) {
+            if (found->takes != Takes::nothing) {
                 // -oFILE, or -o FILE
-                take_value(*letters_ != '\0' ? letters_ : nullptr, name);
+                take_value(*found, *letters_ != '\0' ? letters_ : nullptr, name);
                 letters_ = nullptr;
             }
             break;
@@ -127,8 +128,8 @@ int Parser::next() {
                                                  : std::strlen(word));
         found = find_word({name.data() + 2, name.size() - 2}, name);
         if (!found) refuse(program_, {"unknown option '", name, "'"});
-        if (found->takes == Takes::value)
-            take_value(equals ? equals + 1 : nullptr, name);
+        if (found->takes != Takes::nothing)
+            take_value(*found, equals ? equals + 1 : nullptr, name);
         else if (equals)
             refuse(program_, {"option '", name, "' takes no value"});
     }

@@ -26,7 +26,11 @@ struct Program {
     std::string_view help;  // what -h and --help print, LF line ends
 };
 
-enum class Takes { nothing, value };
+enum class Takes {
+    nothing,
+    value,
+    file_name,  // a value that cannot be empty: "--log=" is refused as "--log" alone is
+};
 
 struct Option {
     int id;                // what Parser::next returns for it: above 0
@@ -64,7 +68,7 @@ private:
     const Option* find_word(std::string_view word, std::string_view written) const;
     const Option* find_letter(char letter) const;
     // Takes the value of an option from the rest of its word, or else from the next word.
-    void take_value(const char* rest, std::string_view written);
+    void take_value(const Option& option, const char* rest, std::string_view written);
 
     const Program& program_;
     int argc_;

@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
 
 #include "common/output.hpp"
 #include "text/decimal.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
+#include "platform/process.hpp"
 #include "platform/system_log.hpp"
 
 namespace failure_log {
@@ -99,7 +99,7 @@ void append_to_log_file(std::string_view entry) {
     const Stamp stamp(local.fields);
     char offset[5 + 1];
     put_utc_offset(offset, local.utc_offset_seconds);
-    char line[sizeof stamp.text + 64 + 2048 + 1];
+    char line[sizeof stamp.text + 64 + 2048 + 2];
     std::size_t size = 0;
     const auto put = [&](std::string_view text) {
         for (char byte : text)
@@ -110,10 +110,10 @@ void append_to_log_file(std::string_view entry) {
     put(" ");
     put(program_ident);
     put("[");
-    put(text::Decimal(::getpid()));
+    put(text::Decimal(process::id()));
     put("]: ");
     put(entry);
-    put("\n");
+    put(system_log::file_line_end);
     // The log is the sysop's help, never a reason for a run to fail.
     files::append_to(log_file, {line, size});
 }
@@ -134,7 +134,8 @@ void report(std::initializer_list<std::string_view> message, std::string_view re
     if (!reason.empty()) entry.add_reason(reason);
     char directory[1024];
     entry.add(" (door directory ");
-    entry.add(::getcwd(directory, sizeof directory) ? directory : "unknown");
+    const char* const current = files::current_directory(directory, sizeof directory);
+    entry.add(current ? current : "unknown");
     if (logged_caller_file) {
         entry.add(", caller file ");
         entry.add(logged_caller_file);

@@ -16,8 +16,7 @@ constexpr command_line::Program velmora = {
     "Usage: velmora [OPTION]... CALLER-FILE\n"
     "Greets the caller named in the board's drop file and shows a random quotation.\n"
     "\n"
-    "  --utf8           send the glyphs as UTF-8, for a caller's UTF-8 terminal on a\n"
-    "                   board that does not translate (default: CP437 bytes)\n"
+    "  --utf8           send glyphs as UTF-8, for a UTF-8 terminal (default: CP437)\n"
     "  --idle=SECONDS   the longest wait for a key; 0 waits for ever (default: 300)\n"
     "  --log=FILE       also append each failure to FILE, one dated line each\n"
     "  --telnet=raw     double 0xFF on a DOOR32.SYS socket (default: the board does)\n"
@@ -32,8 +31,9 @@ constexpr command_line::Program velmora = {
     "  BBSDEV.DRP       line 4; it sets line and encoding too ($BBSDEV_DRP names it)\n"
     "  any other name   line 2 (CHAIN.TXT, or a file of your own)\n"
     "\n"
-    "Run it in the door directory, which holds VELMORA.INI (the settings; run ./setup\n"
-    "to change them) and VELMORA.0 ... (the quotes, CP437 text divided by # marks).\n"
+    "Run it with the door directory as working directory. It holds:\n"
+    "  VELMORA.INI      the settings (run " VELMORA_SETUP_RUN " to change them)\n"
+    "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
     "Failures go to the system log (journalctl -t velmora) and to --log's FILE.\n"
     "Exit status: 0 after a quote, 1 after a failure or a wrong command line.\n"};
 
@@ -75,7 +75,7 @@ Arguments parse_arguments(int argc, char** argv) {
     static constexpr command_line::Option options[] = {
         {utf8, "utf8", '\0', Takes::nothing},
         {idle, "idle", '\0', Takes::value},
-        {log_file, "log", '\0', Takes::value},
+        {log_file, "log", '\0', Takes::file_name},
         {telnet, "telnet", '\0', Takes::value},
         {port, "port", '\0', Takes::value},
     };

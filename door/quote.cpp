@@ -52,30 +52,31 @@ const char* choose_quote(std::int16_t file_count, char (&quote_window)[data_file
                            "No quote data files are set up. Run SETUP again.\n"});
     const data_files::FileName file_name(data_files::file_number(r0, file_count));
 
-    const int file = files::open_regular(file_name.text);
-    if (file == files::not_regular) fail_reading(file_name, file);
-    if (file < 0)
+    const files::File file = files::open_regular(file_name.text);
+    if (file.failure() == files::not_regular) fail_reading(file_name, file.failure());
+    if (!file.is_open())
         failure_log::fail(
             {product, velmora_version, after_version, "Couldn't access ", file_name, ".\n"},
-            files::failure_reason(file, errno));
+            files::failure_reason(file.failure(), errno));
     // Seeded again on purpose: the position's draws start from a fresh seeding, so that within
     // one clock second r1 repeats r0.
     generator::seed_from_clock();
 
-    const std::int64_t length = files::size_of(file);
+    const std::int64_t length = files::size_of(file.descriptor());
     if (length < 0) fail_reading(file_name, -1);
     if (length == 0)
         failure_log::fail({product, velmora_version, after_version, file_name, " is empty.\n"});
 
     const int r1 = generator::rand();
     const int r2 = generator::rand();
-    if (fill_window(file, data_files::quote_position(r1, r2, length), quote_window) < 0)
+    if (fill_window(file.descriptor(), data_files::quote_position(r1, r2, length), quote_window) < 0)
         fail_reading(file_name, -1);
     const char* quote = take_quote(quote_window);
     if (!quote)
         failure_log::fail({product, velmora_version, after_version,
                            "No quote between two # marks in ", file_name, ".\n"});
-    // The file stays open; the process exit closes it.
+    // The file closes here: the quote is in quote_window, and the file is free to be replaced
+    // while the caller reads it.
     return quote;
 }
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "common/failure_log.hpp"
 #include "door/drop_file.hpp"
@@ -19,15 +18,14 @@
 namespace door {
 
 DisplayOptions load_config() {
-    const int file = files::open_regular(settings_file_name);
-    if (file < 0) {
-        const char* reason = files::failure_reason(file, errno);
+    const files::File file = files::open_regular(settings_file_name);
+    if (!file.is_open()) {
+        const char* reason = files::failure_reason(file.failure(), errno);
         // "Initalization" is the door's own spelling, which sysops know: leave it.
         failure_log::fail({"\n\aRun SETUP again. Initalization failed.\n"}, reason);
     }
     DisplayOptions settings{};
-    read_options(file, settings);
-    ::close(file);
+    read_options(file.descriptor(), settings);
     return settings;
 }
 
@@ -94,17 +92,16 @@ const char* refusal_text(const bbsdev_drop::Refusal& refusal) {
 CallerFile read_caller_file(const char* path, bool bbsdev) {
     CallerFile caller_file{path, {}, 0, 0, false, {}, {}};
     caller_file.lines.layout = &drop_file::layout_for(path);
-    const int file = files::open_regular(path);
-    if (file < 0) {
-        caller_file.failure = file;
+    const files::File file = files::open_regular(path);
+    if (!file.is_open()) {
+        caller_file.failure = file.failure();
         caller_file.saved_errno = errno;
         return caller_file;
     }
-    if (!take_file(file, caller_file, bbsdev)) {
+    if (!take_file(file.descriptor(), caller_file, bbsdev)) {
         caller_file.failure = -1;
         caller_file.saved_errno = errno;
     }
-    ::close(file);
     return caller_file;
 }
 

@@ -19,7 +19,7 @@ DisplayOptions load_config();
 struct CallerFile {
     const char* path;
     drop_file::DropFileLines lines;
-    int failure;       // 0, or what files::open_regular gave (-1 or files::not_regular)
+    int failure;       // 0, or File::failure of the open (-1 or files::not_regular)
     int saved_errno;   // why, when failure is -1
     bool bbsdev;                    // read as a BBSDEV.DRP
     bbsdev_drop::DropFile drop;     // then what it says

@@ -39,7 +39,8 @@ void check(bool condition) {
 
 auto key(const QuoteRecord& quote) {
     return std::make_tuple(quote.opening, quote.line, quote.length, quote.line_feeds,
-                           quote.ends_with_line_end, quote.picks, quote.shown, quote.window_fails);
+                           quote.ends_with_line_end, quote.blank, quote.picks, quote.shown,
+                           quote.window_fails);
 }
 
 void same(Outcome a, Outcome b) {
@@ -171,13 +172,15 @@ Outcome model(const std::vector<unsigned char>& file, std::size_t window, int ma
     std::int64_t line = 1;
     for (std::size_t end = 0; end <= length; ++end) {
         if (end < length && file[end] != '\n') continue;
-        bool tab = false, escape = false, nul = false, control = false, utf8 = false;
+        bool tab = false, escape = false, nul = false, control = false, utf8 = false,
+             iac = false;
         for (std::size_t at = start; at < end; ++at) {
             const unsigned char byte = file[at];
             std::size_t size = 0;
             if (byte == '\t' && !tab) tab = true, outcome.lines.emplace_back(1, line, 0, std::vector<unsigned char>{});
             if (byte == 0x1B && !escape) escape = true, outcome.lines.emplace_back(2, line, 0x1B, std::vector<unsigned char>{});
             if (byte == 0 && !nul) nul = true, outcome.lines.emplace_back(3, line, 0, std::vector<unsigned char>{});
+            if (byte == 0xFF && !iac) iac = true, outcome.lines.emplace_back(6, line, 0xFF, std::vector<unsigned char>{});
             const bool is_control = (byte < 0x20 || byte == 0x7F) && byte != '\t' &&
                                     byte != '\r' && byte != 0x1B && byte != 0;
             if (is_control && !control) control = true, outcome.lines.emplace_back(4, line, byte, std::vector<unsigned char>{});
@@ -249,9 +252,11 @@ Outcome model(const std::vector<unsigned char>& file, std::size_t window, int ma
         quote.line_feeds = std::count(text.begin(), text.end(), '\n');
         quote.ends_with_line_end = !text.empty() && text.back() == '\n';
         quote.line = line_at(file, mark);
+        quote.blank = true;
         for (std::size_t at = 0; at < text.size(); ++at)
             if (text[at] != '\n' && text[at] != '\r') {
                 quote.line = line_at(file, offsets[at]);
+                quote.blank = false;
                 break;
             }
         quote.picks = picks[mark];

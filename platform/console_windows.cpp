@@ -60,6 +60,15 @@ UINT found_output_code_page = 0;
 DWORD found_screen_mode = 0;
 volatile LONG screen_changed = 0;
 
+// Whether the console's screen obeys ANSI sequences: one before Windows 10 refuses
+// ENABLE_VIRTUAL_TERMINAL_PROCESSING, and one that takes the mode may still only store them
+// (wine's), showing each as text. Such a console gets one line that says so instead of the
+// program's screen, whose bytes are dropped; keys work as ever.
+bool screen_takes_ansi = true;
+bool no_ansi_told = false;
+constexpr std::string_view no_ansi_line =
+    "No ANSI on this console: Windows 10 or later, or Windows Terminal, is needed.\r\n";
+
 // Written when a console control event ends the program, after the modes are back.
 std::string_view farewell;
 
@@ -118,6 +127,23 @@ Kind kind_of(HANDLE handle) {
                                                                           : Kind::socket;
 }
 
+// Whether the screen, in its ANSI mode, obeys a sequence: an attribute reset, which leaves the
+// cursor where it was. A screen that prints it instead has its four cells wiped again.
+bool obeys_ansi(HANDLE screen) {
+    constexpr char probe[] = "\x1b[0m";
+    CONSOLE_SCREEN_BUFFER_INFO before, after;
+    DWORD count = 0;
+    if (!::GetConsoleScreenBufferInfo(screen, &before) ||
+        !::WriteFile(screen, probe, sizeof probe - 1, &count, nullptr) ||
+        !::GetConsoleScreenBufferInfo(screen, &after))
+        return true;  // nothing to tell by: the mode's word stands
+    const COORD at = before.dwCursorPosition;
+    if (after.dwCursorPosition.X == at.X && after.dwCursorPosition.Y == at.Y) return true;
+    ::FillConsoleOutputCharacterA(screen, ' ', sizeof probe - 1, at, &count);
+    ::SetConsoleCursorPosition(screen, at);
+    return false;
+}
+
 // ANSI sequences and the CP437 glyphs on the console's screen, for as long as the program runs.
 void prepare_screen(HANDLE screen) {
     if (screen_changed) return;
@@ -126,7 +152,10 @@ void prepare_screen(HANDLE screen) {
     screen_console = screen;
     found_screen_mode = mode;
     found_output_code_page = ::GetConsoleOutputCP();
-    ::SetConsoleMode(screen, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    DWORD taken = 0;
+    screen_takes_ansi = ::SetConsoleMode(screen, wanted) && ::GetConsoleMode(screen, &taken) &&
+                        (taken & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 && obeys_ansi(screen);
     ::SetConsoleOutputCP(437);
     screen_changed = 1;
     if (!restore_at_exit) restore_at_exit = std::atexit(restore_everything) == 0;
@@ -366,7 +395,7 @@ Sent send_to_handle(const char* bytes, std::size_t size) {
 BOOL WINAPI on_control_event(DWORD event) {
     restore_everything();
     if (remove_temporary_files) remove_temporary_files();
-    if (!farewell.empty()) {
+    if (!farewell.empty() && (out_kind != Kind::console || screen_takes_ansi)) {
         DWORD written;
         if (line_socket != INVALID_SOCKET)
             ::send(line_socket, farewell.data(), static_cast<int>(farewell.size()), 0);
@@ -465,6 +494,9 @@ Sent send(const void* bytes, std::size_t size) {
             telnet::send_doubled(text, size, send_piece);
         else
             send_piece(text, size);
+    } else if (out_kind == Kind::console && !screen_takes_ansi) {
+        if (!no_ansi_told) sent = send_to_handle(no_ansi_line.data(), no_ansi_line.size());
+        no_ansi_told = true;
     } else {
         sent = send_to_handle(text, size);
     }

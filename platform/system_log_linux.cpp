@@ -8,6 +8,8 @@
 
 namespace system_log {
 
+const std::string_view file_line_end = "\n";
+
 void record_failure(const char* ident, const char* text) {
     ::openlog(ident, LOG_PID, LOG_USER);
     ::syslog(LOG_ERR, "%s", text);

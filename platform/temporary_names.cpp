@@ -57,15 +57,16 @@ bool is_temporary_name(std::string_view name, std::string_view file) {
     return true;
 }
 
-std::uint32_t owner_of(std::string_view name, std::string_view file) {
-    if (!is_temporary_name(name, file)) return 0;
+std::optional<std::uint32_t> owner_of(std::string_view name, std::string_view file) {
+    if (!is_temporary_name(name, file)) return std::nullopt;
     std::uint64_t value = 0;
     for (std::size_t place = name_letters; place-- > 0;)
         value = value * letters.size() + letter_value(name[file.size() + 1 + place]);
     const auto owner = static_cast<std::uint32_t>(value % owner_limit);
     const std::uint64_t above = value / owner_limit;
     const auto draw = static_cast<unsigned>(above / checks_per_draw);
-    if (draw >= draws_per_owner || above % checks_per_draw != check_of(owner, draw)) return 0;
+    if (draw >= draws_per_owner || above % checks_per_draw != check_of(owner, draw))
+        return std::nullopt;
     return owner;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 #include "common/settings.hpp"
 #include "common/data_files.hpp"
@@ -184,6 +183,11 @@ void report_line(void* context, const LineFinding& finding) {
         out.put(" look like UTF-8; the file is probably not CP437, and callers see ");
         out.number(finding.byte_count).put(" glyphs for that letter\n");
         break;
+    case LineFault::iac:
+        begin(run, file.name, finding.line, Severity::warning);
+        out.put("byte 0xFF; telnet takes it for the start of a command, so a board that passes "
+                "it on undoubled (Synchronet's Standard I/O) loses it and the byte after it\n");
+        break;
     }
 }
 
@@ -191,7 +195,7 @@ void report_quote(void* context, const QuoteRecord& quote) {
     const FileReport& file = *static_cast<FileReport*>(context);
     Run& run = *file.run;
     Writer& out = run.out;
-    if (quote.length == 0) {
+    if (quote.blank) {
         // The door shows a blank screen where the quote should be.
         begin(run, file.name, quote.line, quote.shown > 0 ? Severity::error : Severity::warning);
         out.put("empty quote; ");
@@ -212,7 +216,7 @@ void report_quote(void* context, const QuoteRecord& quote) {
             out.number(file.line_feed_limit).put(", one after its mark and one a line\n");
         }
     }
-    if (quote.length > 0 && !quote.ends_with_line_end) {
+    if (!quote.blank && !quote.ends_with_line_end) {
         begin(run, file.name, quote.line, file.layout);
         out.put("quote does not end with a line end; its last line and the caller box's top "
                 "border share a row\n");
@@ -310,23 +314,22 @@ void check_data_file(Run& run, int number, int count) {
         double(data_files::draws_picking(number, count)) / data_files::generator_draws;
     ++run.data_files;
 
-    const int file = files::open_regular(path.text);
-    if (file < 0) {
+    const files::File file = files::open_regular(path.text);
+    if (!file.is_open()) {
         const int error = errno;
         report_unusable(run, path.view(), share,
-                        file == -1 && error == ENOENT ? "missing"
-                                                      : files::failure_reason(file, error));
+                        file.failure() == -1 && error == ENOENT
+                            ? "missing"
+                            : files::failure_reason(file.failure(), error));
         return;
     }
-    const std::int64_t length = files::size_of(file);
+    const std::int64_t length = files::size_of(file.descriptor());
     if (length < 0) {
         report_unusable(run, path.view(), share, files::failure_reason(-1, errno));
-        ::close(file);
         return;
     }
     if (length == 0) {
         report_unusable(run, path.view(), share, "empty");
-        ::close(file);
         return;
     }
 
@@ -342,18 +345,16 @@ void check_data_file(Run& run, int number, int count) {
     settings.max_line_feeds = report.line_feed_limit;
     DataScanner scanner(settings, {&report, report_line, report_quote});
     for (;;) {
-        const ssize_t size = io::read_some(file, block, sizeof block);
+        const ssize_t size = io::read_some(file.descriptor(), block, sizeof block);
         if (size < 0) {
             const int error = errno;
             begin(run, path.view(), 0, Severity::error);
             run.out.put("cannot be read: ").put(files::failure_reason(-1, error)).put('\n');
-            ::close(file);
             return;
         }
         if (size == 0) break;
         scanner.feed(block, static_cast<std::size_t>(size));
     }
-    ::close(file);
     // The length that was read is the one that counts, should the file have changed meanwhile.
     const ScanTotals totals = scanner.finish();
     report.length = totals.bytes;
@@ -429,8 +430,7 @@ bool gets_a_line(const Listing& listing, const char* name) {
     return number >= listing.first_unused || !canonical;
 }
 
-void take_name(void* context, const char* name) {
-    Listing& listing = *static_cast<Listing*>(context);
+void take_name(Listing& listing, const char* name) {
     if (!gets_a_line(listing, name)) return;
     if (listing.count == listing.room) {
         const std::size_t room = listing.room == 0 ? 16 : listing.room * 2;
@@ -447,7 +447,9 @@ void take_name(void* context, const char* name) {
 void report_directory(Run& run, const char* directory, int first_unused) {
     Listing listing;
     listing.first_unused = first_unused;
-    if (files::for_each_name(directory, take_name, &listing) && listing.count > 1)
+    if (files::for_each_name(directory,
+                             [&listing](const char* name) { take_name(listing, name); }) &&
+        listing.count > 1)
         std::qsort(listing.names, listing.count, sizeof(Listing::Name), listed_order);
     for (std::size_t index = 0; index < listing.count; ++index) {
         const char* name = listing.names[index];
@@ -491,17 +493,17 @@ int check_directory(const char* directory, Writer& out, int max_lines) {
 
     const Path settings = path_of(run, settings_file_name);
     // A FIFO or a device must not hang the check, as it cannot hang the door.
-    const int file = files::open_regular(settings.text);
+    files::File file = files::open_regular(settings.text);
     int first_unused = -1;
-    if (file < 0) {
+    if (!file.is_open()) {
         const int error = errno;
         begin(run, settings.view(), 0, Severity::error);
-        out.put("cannot be opened: ").put(files::failure_reason(file, error));
+        out.put("cannot be opened: ").put(files::failure_reason(file.failure(), error));
         out.put("; the door stops at every logon\n");
         run.failing_share = 1;
     } else {
-        read_options(file, run.settings);
-        ::close(file);
+        read_options(file.descriptor(), run.settings);
+        file.close();
         const int count = run.settings.file_count;
         if (count == 0) {
             begin(run, settings.view(), 0, Severity::error);

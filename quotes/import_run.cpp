@@ -3,9 +3,9 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
 
 #include "common/failure_log.hpp"
 #include "platform/console.hpp"
@@ -37,6 +37,8 @@ struct ImportRun {
     // named it.
     const char* input_name = "";
     std::string_view input_charset = "UTF-8";
+    // Each input's descriptor, from its one open until it has been read.
+    int* inputs = nullptr;
     // The data file: the data stream, or the new version of the file -o names, which replaces
     // it only once it is whole.
     files::Replacement replacement;
@@ -133,17 +135,21 @@ void warn_no_glyph(void* context, std::int64_t line, char32_t character,
     out.put(" and became ?, the first such character in the file\n");
 }
 
-int open_input(const char* name) {
-    return std::string_view(name) == "-" ? io::standard_input : files::open_input(name);
-}
-
-// Every input is there before anything is written.
-void check_inputs(ImportRun& run) {
-    for (int index = 0; index < run.request.input_count; ++index) {
+// Every input is there before anything is written. Each is opened once, here, and stays open
+// until it is read: a FIFO closed and opened again would leave its writer with no reader.
+void open_inputs(ImportRun& run) {
+    const auto count = static_cast<std::size_t>(run.request.input_count);
+    run.inputs = static_cast<int*>(std::malloc((count ? count : 1) * sizeof *run.inputs));
+    if (!run.inputs) fail(run, "velmora-quotes", std::strerror(errno));
+    for (std::size_t index = 0; index < count; ++index) {
         const char* name = run.request.inputs[index];
-        const int file = open_input(name);
-        if (file < 0) fail(run, name, files::failure_reason(file, errno));
-        if (file != io::standard_input) ::close(file);
+        if (std::string_view(name) == "-") {
+            run.inputs[index] = io::standard_input;
+            continue;
+        }
+        files::File file = files::open_input(name);
+        if (!file.is_open()) fail(run, name, files::failure_reason(file.failure(), errno));
+        run.inputs[index] = file.release();
     }
 }
 
@@ -162,8 +168,9 @@ void read_inputs(ImportRun& run, Importer& importer) {
     static unsigned char block[1 << 16];
     for (int index = 0; index < run.request.input_count; ++index) {
         run.input_name = run.request.inputs[index];
-        const int file = open_input(run.input_name);
-        if (file < 0) fail(run, run.input_name, files::failure_reason(file, errno));
+        const int file = run.inputs[index];
+        // Standard input stays open; every other input closes once read.
+        const files::File opened(file == io::standard_input ? -1 : file);
         for (;;) {
             const ssize_t count = io::read_some(file, block, sizeof block);
             if (count < 0) fail(run, run.input_name, files::failure_reason(-1, errno));
@@ -171,8 +178,9 @@ void read_inputs(ImportRun& run, Importer& importer) {
             importer.feed(block, static_cast<std::size_t>(count));
         }
         importer.end_file();
-        if (file != io::standard_input) ::close(file);
     }
+    std::free(run.inputs);
+    run.inputs = nullptr;
 }
 
 // The data file whole, or with fewer than two entries none at all: the door needs two marks,
@@ -249,7 +257,7 @@ int import_fortunes(const ImportRequest& request, Writer& data, Writer& messages
                       {&run, write_data, note_dropped, warn_undecodable, warn_no_glyph},
                       request.from, request.max_lines);
     if (!importer.ready()) fail(run, "UTF-8 to CP437", std::strerror(errno));
-    check_inputs(run);
+    open_inputs(run);
     start_output(run);
     read_inputs(run, importer);
     const ImportCounts counts = importer.finish();

@@ -20,6 +20,7 @@ enum ByteClass : unsigned char {
     control,        // shown by neither mode
     blank_control,  // VT and FF: colour shifting sends them as a blank
     high,           // CP437 glyphs: one column in both modes, but perhaps a piece of UTF-8
+    iac,            // 0xFF, a glyph too, but telnet's command byte
 };
 
 constexpr auto byte_classes = [] {
@@ -41,12 +42,13 @@ constexpr auto byte_classes = [] {
     set(0, nul);
     set('\v', blank_control);
     set('\f', blank_control);
+    set(0xFF, iac);
     return table;
 }();
 
 static_assert(byte_classes.of[0x61] == plain && byte_classes.of[0x20] == plain);  // 'a', ' '
 static_assert(byte_classes.of[0x7E] == plain && byte_classes.of[0x7F] == control);  // '~', DEL
-static_assert(byte_classes.of[0x80] == high && byte_classes.of[0xFF] == high);
+static_assert(byte_classes.of[0x80] == high && byte_classes.of[0xFE] == high);
 
 // The next 8-column tab stop after column c (columns counted from 0).
 constexpr std::int64_t next_tab_stop(std::int64_t column) { return (column / 8 + 1) * 8; }
@@ -101,6 +103,10 @@ void DataScanner::feed(const unsigned char* data, std::size_t size) {
             ++base_off_;
             break;
         case high:
+            track_utf8(byte, at);
+            break;
+        case iac:
+            report_once(LineFault::iac, byte);
             track_utf8(byte, at);
             break;
         }
@@ -217,6 +223,7 @@ void DataScanner::close_quote(std::int64_t at) {
     closed.length = gap - 1;
     closed.line_feeds = line_ - mark_line_;
     closed.ends_with_line_end = gap > 1 && last_line_feed_ == at - 1;
+    closed.blank = text_pending_;
     const bool has_nul = last_nul_ > last_mark_;
     const std::int64_t nul_distance = has_nul ? at - last_nul_ : no_nul;
     if (marks_ == 2) {
@@ -257,7 +264,7 @@ void DataScanner::count(const QuoteRecord& record) {
     if (record.shown < least.shown || (record.shown == least.shown && earlier(least)))
         least = record;
     // An empty quote has no final line end either.
-    const bool faulty = !record.ends_with_line_end ||
+    const bool faulty = record.blank || !record.ends_with_line_end ||
                         record.line_feeds > settings_.max_line_feeds || record.window_fails > 0;
     if ((faulty || settings_.every_quote) && events_.quote) events_.quote(events_.context, record);
 }
@@ -325,6 +332,7 @@ void DataScanner::finish_ring() {
     wrap.line_feeds = head_line_feeds_ + line_ - mark_line_;
     wrap.ends_with_line_end = first_mark_ > 0 ? head_ends_with_line_end_
                               : length - 1 > last_mark_ && last_line_feed_ == length - 1;
+    wrap.blank = text_pending_ && !head_text_line_;
 
     const auto window = static_cast<std::int64_t>(settings_.window);
     if (marks_ == 1) {

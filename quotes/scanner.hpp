@@ -25,6 +25,7 @@ enum class LineFault : std::uint8_t {
     nul,      // the first NUL of the line
     control,  // value: the first other control byte of the line (not tab, LF, CR, ESC, NUL)
     utf8,     // bytes: the first sequence of the line that is well-formed UTF-8
+    iac,      // the first 0xFF of the line, which telnet takes for the start of a command
 };
 
 struct LineFinding {
@@ -42,6 +43,7 @@ struct QuoteRecord {
     std::int64_t length;       // bytes between its marks
     std::int64_t line_feeds;   // what the door's count_lines gives for it
     bool ends_with_line_end;   // its last byte is a line feed (false when it is empty)
+    bool blank;                // it holds nothing but line ends, or nothing: no text to show
     std::int64_t picks;        // positions that select it: the quote before it and its mark
     std::int64_t shown;        // of those, the positions where the door shows it
     std::int64_t window_fails; // of those, the positions where it and the quote before it don't
@@ -52,7 +54,7 @@ struct QuoteRecord {
 struct ScanEvents {
     void* context = nullptr;
     void (*line_finding)(void* context, const LineFinding& finding) = nullptr;
-    // Quotes that are empty, have more line feeds than allowed, lack a final line end, or fail
+    // Quotes that are blank, have more line feeds than allowed, lack a final line end, or fail
     // with the quote before them; every quote when the settings ask for all.
     void (*quote)(void* context, const QuoteRecord& quote) = nullptr;
 };

@@ -7,8 +7,8 @@
 namespace {
 
 constexpr command_line::Program setup = {
-    "setup",
-    "Usage: setup [OPTION]...\n"
+    VELMORA_SETUP_COMMAND,
+    "Usage: " VELMORA_SETUP_COMMAND " [OPTION]...\n"
     "Edits the settings of the Velmora door in VELMORA.INI, in the current\n"
     "directory, on a full-screen menu: keys 1 to 6 turn a setting on or off, 7 takes\n"
     "the number of quote data files, Q saves and ends. Ctrl-C ends without saving.\n"
@@ -28,7 +28,7 @@ constexpr command_line::Program setup = {
 void parse_setup_command_line(int argc, char** argv) {
     enum { log = 1 };
     static constexpr command_line::Option options[] = {
-        {log, "log", '\0', command_line::Takes::value},
+        {log, "log", '\0', command_line::Takes::file_name},
     };
     // Operands are ignored wherever they stand, so options may follow them.
     command_line::Parser line(setup, argc, argv, options, command_line::Operands::mixed);

@@ -16,6 +16,7 @@
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "platform/session.hpp"
 #include "setup/command_line.hpp"
 #include "setup/screen.hpp"
 #include "setup/settings.hpp"
@@ -47,7 +48,10 @@ int main(int argc, char** argv) {
     failure_log::identify("velmora-setup");
     // setup runs on the operator's own terminal, so it speaks what the operator's locale says.
     output::set_utf8(console::locale_is_utf8());
-    console::take_over_signals(farewell);
+    // A hang-up ends setup even when its parent ignored it: a setup that outlives its
+    // session would take the keys typed for the shell that has the terminal back.
+    console::take_over_signals(farewell, console::InheritedIgnore::hang_up_anyway);
+    session::watch();
 
     DisplayOptions settings{};
     // Nothing has been drawn yet, so the message lands below whatever is on the screen.

@@ -7,6 +7,7 @@
 #include "text/decimal.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
+#include "platform/session.hpp"
 #include "setup/typed_number.hpp"
 
 namespace {
@@ -134,6 +135,9 @@ void skip_escape_sequence() {
 // The next menu key, lower case for A-Z; -1 when the input has ended.
 int next_key() {
     int key = console::read_key();
+    // A key, or the end of input, that comes after the session has ended is none of the
+    // operator's for setup: it ends unsaved.
+    session::end_if_over();
     if (key == escape) skip_escape_sequence();
     if (key >= 'A' && key <= 'Z') key += 'a' - 'A';
     return key;

@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <unistd.h>
 
 #include "common/data_files.hpp"
 #include "platform/files.hpp"
@@ -17,10 +16,7 @@ constexpr DisplayOptions shipped_settings{1, 1, 1, 1, 0, 1, 0};
 
 // Whether data file `number` is there for the door: a regular file it can open.
 bool data_file_present(int number) {
-    const int file = files::open_regular(data_files::FileName(number).text);
-    if (file < 0) return false;
-    ::close(file);
-    return true;
+    return files::open_regular(data_files::FileName(number).text).is_open();
 }
 
 // How many data files lie in a row from VELMORA.0 on, or 1 when there are none: the door then
@@ -34,19 +30,18 @@ std::int16_t present_data_files() {
 }  // namespace
 
 const char* load_setup_options(DisplayOptions& settings) {
-    const int file = files::open_regular(settings_file_name);
-    if (file < 0) {
+    const files::File file = files::open_regular(settings_file_name);
+    if (!file.is_open()) {
         const int saved_errno = errno;
-        if (file == -1 && saved_errno == ENOENT) {
+        if (file.failure() == -1 && saved_errno == ENOENT) {
             settings = shipped_settings;
             settings.file_count = present_data_files();
             return nullptr;
         }
-        return files::failure_reason(file, saved_errno);
+        return files::failure_reason(file.failure(), saved_errno);
     }
     // Whatever the file does not supply keeps its start value.
-    read_options(file, settings);
-    ::close(file);
+    read_options(file.descriptor(), settings);
     return nullptr;
 }
 

@@ -18,12 +18,13 @@ using command_line::Operands;
 using command_line::Takes;
 
 // Options like those of a command with a value-taking letter.
-enum { rot13 = 1, from, output, verbose };
+enum { rot13 = 1, from, output, verbose, log };
 constexpr command_line::Option options[] = {
     {rot13, "rot13", '\0', Takes::nothing},
     {from, "from", '\0', Takes::value},
     {output, "", 'o', Takes::value},
     {verbose, "verbose", 'v', Takes::nothing},
+    {log, "log", 'l', Takes::file_name},
 };
 constexpr command_line::Program tool = {"tool", "Usage: tool\n"};
 
@@ -38,7 +39,11 @@ std::string parse(Operands operands, std::vector<std::string> words) {
                               operands);
     std::string trace;
     while (const int option = line.next()) {
-        trace += option == rot13 ? "rot13" : option == from ? "from" : option == output ? "o" : "v";
+        trace += option == rot13    ? "rot13"
+                 : option == from   ? "from"
+                 : option == output ? "o"
+                 : option == log    ? "log"
+                                    : "v";
         if (line.value()) trace += "=" + std::string(line.value());
         trace += ' ';
     }
@@ -75,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"WordWithEquals", mixed, {"--from=latin1", "a"}, "from=latin1 | a"},
         {"WordWithNextWord", mixed, {"--from", "latin1", "a"}, "from=latin1 | a"},
         {"WordWithEmptyValue", mixed, {"--from=", "a"}, "from= | a"},
+        {"FileNameAsLetterAndAsWord", mixed, {"-lone", "--log", "two"}, "log=one log=two |"},
         {"ValueHoldsEquals", mixed, {"--from=a=b"}, "from=a=b |"},
         {"LetterWithValueInWord", mixed, {"-oout", "a"}, "o=out | a"},
         {"LetterWithNextWord", mixed, {"-o", "out", "a"}, "o=out | a"},
@@ -168,6 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"UnknownLetterBeforeHelp", mixed, {"-xh"}, "unknown option '-x'"},
         {"WordWithoutItsValue", mixed, {"a", "--from"}, "option '--from' needs a value"},
         {"LetterWithoutItsValue", mixed, {"-vo"}, "option '-o' needs a value"},
+        // A file name cannot be empty, however it is given.
+        {"EmptyFileNameAfterEquals", mixed, {"--log="}, "option '--log' needs a value"},
+        {"EmptyFileNameAsNextWord", mixed, {"--log", ""}, "option '--log' needs a value"},
+        {"EmptyFileNameAfterLetter", mixed, {"-l", "", "a"}, "option '-l' needs a value"},
         {"UnknownAfterAnOperand", mixed, {"a", "--zz"}, "unknown option '--zz'"},
     }),
     [](const auto& info) { return info.param.label; });

@@ -12,7 +12,6 @@
 #include "common/output.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
-#include "platform/temporary_files.hpp"
 #include "text/decimal.hpp"
 #include "tests/support/attached_line.hpp"
 #include "tests/support/cases.hpp"
@@ -149,29 +148,6 @@ TEST(WriteOptions, AFailedWriteIsReported) {
     ASSERT_GE(full_disk, 0);
     EXPECT_FALSE(write_options(full_disk, {1, 1, 1, 1, 1, 1, 1}));
     ::close(full_disk);
-}
-
-// The temporary names a save gives VELMORA.INI: each names its maker, and check finds them all.
-TEST(TemporaryNames, NameTheirMakerAndNoOneElse) {
-    for (std::uint32_t owner : {1u, 2u, 300u, 32767u, 65536u, 4194303u}) {
-        for (unsigned draw = 0; draw < temporary_files::draws_per_owner; ++draw) {
-            char name[sizeof "dir/VELMORA.INI.abcdef"];
-            temporary_files::make_name(name, "dir/VELMORA.INI", owner, draw);
-            const std::string_view file = std::string_view(name).substr(4);
-            SCOPED_TRACE(file);
-            EXPECT_TRUE(temporary_files::is_temporary_name(file, "VELMORA.INI"));
-            EXPECT_EQ(temporary_files::owner_of(file, "VELMORA.INI"), owner);
-        }
-    }
-    // Names the operator might give a copy: temporary-looking, but nobody's.
-    for (std::string_view name : {"VELMORA.INI.backup", "VELMORA.INI.BACKUP", "VELMORA.INI.old123",
-                                  "VELMORA.INI.a1B2c3", "VELMORA.INI.aaaaaa", "VELMORA.INI.000000"}) {
-        EXPECT_TRUE(temporary_files::is_temporary_name(name, "VELMORA.INI")) << name;
-        EXPECT_EQ(temporary_files::owner_of(name, "VELMORA.INI"), 0u) << name;
-    }
-    for (std::string_view name : {"VELMORA.INI.abcde", "VELMORA.INI.abcdefg", "VELMORA.INI_abcdef",
-                                  "VELMORA.INI.abc-ef", "VELMORA.IN.abcdef"})
-        EXPECT_FALSE(temporary_files::is_temporary_name(name, "VELMORA.INI")) << name;
 }
 
 // Keys from a pipe: they come as the bytes arrive.

@@ -176,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
          "option '--idle' needs a whole number of seconds, not 'CALLER.TXT'"},
         {"IdleWithoutValue", {"--idle"}, "option '--idle' needs a value"},
         {"LogWithoutValue", {"--log"}, "option '--log' needs a value"},
+        {"LogEmpty", {"--log=", "CALLER.TXT"}, "option '--log' needs a value"},
+        {"LogEmptyAsNextWord", {"--log", "", "CALLER.TXT"}, "option '--log' needs a value"},
         {"TelnetNeitherBoardNorRaw", {"--telnet=yes", "CALLER.TXT"},
          "option '--telnet' is board or raw, not 'yes'"},
         {"PortZero", {"--port=0", "CALLER.TXT"},

@@ -156,7 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
          }},
         {"InMissingFolder",
          [](const DoorDirectory& place) { return place.file("no such folder/door.log"); }},
-        {"EmptyPath", [](const DoorDirectory&) { return std::string(); }},
     }),
     support::case_name);
 

@@ -107,6 +107,21 @@ expected=$(awk '{ $1 = $1 == "0" ? 1 : 0; print }' "$door/VELMORA.INI")
 [ "$(cat "$door/VELMORA.INI")" = "$expected" ] ||
     fail "velmora-setup saved '$(cat "$door/VELMORA.INI")', expected '$expected'"
 
+# Each program names itself as installed: setup is velmora-setup on the system's path.
+setup_names=$(
+    "${run[@]}" "$tree/usr/games/velmora-setup" --version
+    "${run[@]}" "$tree/usr/games/velmora-setup" --help | head -n 1
+    "${run[@]}" "$tree/usr/games/velmora-setup" --bogus 2>&1
+    "${run[@]}" "$tree/usr/games/velmora" --help | grep -F VELMORA.INI
+)
+expected_names="velmora-setup (Velmora) $version
+Usage: velmora-setup [OPTION]...
+velmora-setup: unknown option '--bogus'
+Try 'velmora-setup --help'.
+  VELMORA.INI      the settings (run /usr/games/velmora-setup to change them)"
+[ "$setup_names" = "$expected_names" ] ||
+    fail "the packaged programs name setup as:"$'\n'"$setup_names"$'\n'"expected:"$'\n'"$expected_names"
+
 # Again: the sysop's files stay as they are.
 cp "$door/VELMORA.INI" "$work/settings"
 "$tree/usr/sbin/velmora-install" "$door" >"$work/report" 2>&1 || fail "velmora-install again: status $?"

@@ -163,6 +163,20 @@ INSTANTIATE_TEST_SUITE_P(
         {"EmptyQuoteBetweenTwoMarks", fancy_settings,
          {{"VELMORA.0", "#\nA quote.\n##\nAnother quote.\n"}},
          {"VELMORA.0:3: error: empty quote; 37.9% of logons show nothing"}, 1},
+        // A last line that is a mark opens a quote of its line end alone, up to the first mark:
+        // the 17 positions of "Another quote." and its mark, of 30, show nothing.
+        {"MarkOnTheLastLine", fancy_settings, {{"VELMORA.0", good_quotes + "#\n"}},
+         {"VELMORA.0:5: error: empty quote; 56.7% of logons show nothing"}, 1},
+        // Line ends alone between two marks: the 13 positions of "A quote." and its mark, of 37.
+        {"QuoteOfLineEndsAlone", fancy_settings,
+         {{"VELMORA.0", "#\r\nA quote.\r\n#\r\n\r\n#\r\nAnother quote.\r\n"}},
+         {"VELMORA.0:3: error: empty quote; 35.1% of logons show nothing"}, 1},
+        {"ByteFF", fancy_settings,
+         {{"VELMORA.0", "#\nA quote with byte FF here: \xFF and the end.\n#\nx\n"}},
+         {"VELMORA.0:2: warning: byte 0xFF; telnet takes it for the start of a command, so a "
+          "board that passes it on undoubled (Synchronet's Standard I/O) loses it and the byte "
+          "after it"},
+         0},
         // What a save cut short leaves: the name and six letters or digits; nothing else is one.
         {"StrayTemporaryFile", fancy_settings,
          {{"VELMORA.0", good_quotes},

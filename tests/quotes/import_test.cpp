@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "common/version.hpp"
@@ -307,6 +313,87 @@ INSTANTIATE_TEST_SUITE_P(
          "velmora-quotes: nowhere: No such file or directory\n", 1},
     }),
     support::case_name);
+
+// ---------------------------------------------------------------------------------------------
+// A FIFO whose writer is already waiting
+
+struct FifoCase {
+    const char* name;
+    std::vector<std::string> inputs;  // "fifo" is the FIFO; others regular files of one entry
+};
+
+class ImportFromAFifo : public ::testing::TestWithParam<FifoCase> {};
+
+// A writer that opened the FIFO first (its open returns when import's does) must find its reader
+// there until it has written everything: an import that let go of the FIFO and opened it again
+// would leave it writing to nobody (EPIPE) or itself waiting for ever for a writer that ended.
+TEST_P(ImportFromAFifo, EndsWithAllOfTheWritersEntries) {
+    const FifoCase& row = GetParam();
+    std::string written;
+    for (int entry = 0; entry < 6000; ++entry)
+        written += "Quote number " + std::to_string(entry) + " of the writer.\n%\n";
+    DoorDirectory directory;
+    directory.write("whole", written);
+    for (const std::string& input : row.inputs)
+        if (input != "fifo") directory.write(input, "Another one.\n");
+    std::vector<std::string> whole_arguments = {"import", "-o", "EXPECTED"};
+    std::vector<std::string> arguments = {"import", "-o", "VELMORA.0"};
+    for (const std::string& input : row.inputs) {
+        whole_arguments.push_back(input == "fifo" ? "whole" : input);
+        arguments.push_back(input);
+    }
+    const auto expected = run_quotes(whole_arguments, directory.path());
+    ASSERT_EQ(expected.exit_code, 0) << expected.err;
+    const std::string fifo = directory.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A writer left with no reader gets EPIPE instead of ending this test program.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &previous);
+    constexpr int runs = 20;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        int write_error = 0;
+        std::size_t sent = 0;
+        std::thread writer([&] {
+            const int file = ::open(fifo.c_str(), O_WRONLY);
+            if (file < 0) {
+                write_error = errno;
+                return;
+            }
+            while (sent < written.size()) {
+                const ssize_t count = ::write(file, written.data() + sent, written.size() - sent);
+                if (count < 0 && errno == EINTR) continue;
+                if (count <= 0) {
+                    write_error = errno;
+                    break;
+                }
+                sent += static_cast<std::size_t>(count);
+            }
+            ::close(file);
+        });
+        const auto result = run_quotes(arguments, directory.path());
+        // A writer still waiting for a reader (the import hung and was killed) is let go.
+        const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        if (unblock >= 0) ::close(unblock);
+        EXPECT_EQ(write_error, 0) << std::strerror(write_error);
+        EXPECT_EQ(sent, written.size());
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, expected.err);
+        EXPECT_EQ(directory.read("VELMORA.0"), directory.read("EXPECTED"));
+        if (testing::Test::HasFailure()) break;
+    }
+    ::sigaction(SIGPIPE, &previous, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImportFromAFifo,
+                         ::testing::ValuesIn(std::vector<FifoCase>{
+                             {"Alone", {"fifo"}},
+                             {"AfterAFile", {"before", "fifo"}},
+                             {"BetweenFiles", {"before", "fifo", "after"}},
+                         }),
+                         support::case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Any charset iconv knows, in any blocks

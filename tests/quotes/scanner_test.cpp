@@ -165,7 +165,8 @@ std::string mixed_file() {
         bytes += "Caf\xC3\xA9 \xE2\x82\xAC " + std::to_string(round) + "\r\n";
         bytes += std::string(static_cast<std::size_t>(round * 5), 'w') + "\n";
         if (round % 3 == 0) bytes += "tab\there\x1B[0m bell\a nul"s + '\0' + "\n";
-        if (round % 4 == 0) bytes += "\xB3\xC4\xDA box \v\f\x7F\n";
+        if (round % 4 == 0) bytes += "\xB3\xC4\xDA box \xFF\v\f\x7F\n";
+        if (round % 6 == 0) bytes += "#\r\n\n";  // a quote of line ends alone
         if (round % 5 == 0) (bytes += '#').append(63, 'x') += "#\n";
         if (round % 7 == 0) bytes += "no line end";
     }
@@ -184,9 +185,9 @@ TEST(ScannerBlocks, GiveTheSameFindingsWhateverTheirSize) {
             const quotes::QuoteRecord& a = whole.quotes[at];
             const quotes::QuoteRecord& b = other.quotes[at];
             EXPECT_EQ(std::tie(a.line, a.opening, a.length, a.line_feeds, a.ends_with_line_end,
-                               a.picks, a.shown, a.window_fails),
+                               a.blank, a.picks, a.shown, a.window_fails),
                       std::tie(b.line, b.opening, b.length, b.line_feeds, b.ends_with_line_end,
-                               b.picks, b.shown, b.window_fails));
+                               b.blank, b.picks, b.shown, b.window_fails));
         }
         EXPECT_EQ(other.totals.lines, whole.totals.lines);
         EXPECT_EQ(other.totals.failing, whole.totals.failing);

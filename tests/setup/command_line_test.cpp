@@ -52,6 +52,8 @@ const Answer answers[] = {
     {"HelpWithValue", {"--help=x"}, 1, "", refusal("option '--help' takes no value")},
     {"VersionWithValue", {"--version=1"}, 1, "", refusal("option '--version' takes no value")},
     {"LogWithoutFile", {"--log"}, 1, "", refusal("option '--log' needs a value")},
+    {"LogEmpty", {"--log="}, 1, "", refusal("option '--log' needs a value")},
+    {"LogEmptyAsNextWord", {"--log", ""}, 1, "", refusal("option '--log' needs a value")},
 };
 
 class SetupCommandLine : public testing::TestWithParam<Answer> {};

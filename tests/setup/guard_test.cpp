@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // setup fed what an operator's slip or a broken system can give it: a VELMORA.INI that is not a
-// file, keys typed ahead of the screen, and Ctrl-C or SIGTERM at the menu.
+// file, keys typed ahead of the screen, Ctrl-C or SIGTERM at the menu, and a session that ends
+// under it.
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <ostream>
+#include <pwd.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include "tests/setup/setup_run.hpp"
 #include "tests/support/cases.hpp"
@@ -137,6 +140,65 @@ TEST_P(SetupWayOut, KeepsTheFileAndLeavesTheScreenAsItsEndDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, SetupWayOut, testing::ValuesIn(ways_out),
+                         support::case_name);
+
+// ---------------------------------------------------------------------------------------------
+// A session that ends under setup
+
+// The ways a sysop runs setup as the board's user, PROGRAM standing for setup. su runs the
+// command in a session of its own, without a controlling terminal, from a shell; Ctrl-C ends su,
+// which kills that shell and hands the terminal back to the sysop's.
+struct AsBoardUser {
+    const char* name;
+    std::vector<std::string> command;
+};
+
+const AsBoardUser as_board_user[] = {
+    {"SuShellRunsIt", {"/usr/bin/su", "nobody", "-s", "/bin/sh", "-c", "PROGRAM"}},
+    {"SuShellExecsIt", {"/usr/bin/su", "nobody", "-s", "/bin/sh", "-c", "exec PROGRAM"}},
+    {"Runuser", {"/usr/sbin/runuser", "-u", "nobody", "--", "PROGRAM"}},
+};
+
+class SetupSessionEnds : public testing::TestWithParam<AsBoardUser> {};
+
+TEST_P(SetupSessionEnds, AtCtrlCAndNothingIsSaved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root runs a command as nobody without a password";
+    if (!::getpwnam("nobody")) GTEST_SKIP() << "no user nobody to run setup as";
+    std::vector<std::string> command = GetParam().command;
+    if (::access(command[0].c_str(), X_OK) != 0) GTEST_SKIP() << "no " << command[0];
+    const std::string old_file = "1 1 1 1 0 1 2";
+    support::DoorDirectory directory;
+    directory.write("VELMORA.INI", old_file);
+    give_to_child_user(directory.path());
+    give_to_child_user(directory.file("VELMORA.INI"));
+    const SetupForChildUser reachable;
+    std::string& program = command.back();
+    program.replace(program.find("PROGRAM"), 7, reachable.program());
+    support::Launch launch = setup_launch(directory, [] {
+        for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) ::signal(signal_number, SIG_DFL);
+    });
+    launch.program = command.front();
+    launch.arguments.assign(command.begin() + 1, command.end());
+
+    SetupOnTerminal setup(launch);
+    ASSERT_TRUE(setup.await_menu()) << setup.screen()->dump();
+    // A toggle the sysop then abandons.
+    ASSERT_TRUE(setup.press("1")) << setup.screen()->dump();
+    setup.session().send("\x03");
+    ASSERT_TRUE(setup.session().wait(10s).has_value()) << "did not end:\n" << setup.screen()->dump();
+    const std::vector<pid_t> left = reachable.running();
+    // The key that saves, typed for the shell that has the terminal back: a setup left behind
+    // would take it.
+    setup.session().send("q");
+    setup.session().read_for(300ms);
+
+    for (pid_t process : reachable.running()) ::kill(process, SIGKILL);
+    EXPECT_TRUE(left.empty()) << left.size() << " setup left running after the command ended";
+    EXPECT_EQ(directory.read("VELMORA.INI"), old_file);
+    EXPECT_EQ(directory.listing(), "VELMORA.INI");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SetupSessionEnds, testing::ValuesIn(as_board_user),
                          support::case_name);
 
 }  // namespace

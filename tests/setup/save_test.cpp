@@ -29,7 +29,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/files.hpp"
 #include "platform/temporary_files.hpp"
 #include "tests/setup/setup_run.hpp"
 #include "tests/support/cases.hpp"
@@ -306,18 +305,6 @@ TEST_P(SetupAfterAKilledSave, RemovesTheFilesOfEndedSavesOnly) {
     EXPECT_NE(directory.read("VELMORA.INI"), old_file);
 }
 
-// A process that runs under the id of one that was killed mid-save, long ago, made none of that
-// one's files: they are not on its list, and its own save removes them.
-TEST(ReplacementAfterAKilledSave, RemovesFilesUnderItsOwnIdThatItNeverMade) {
-    support::DoorDirectory directory;
-    directory.write("VELMORA.INI", old_file);
-    for (unsigned draw = 0; draw < temporary_files::draws_per_owner; ++draw)
-        directory.write(temporary_name_of(::getpid(), draw), old_file);
-    ASSERT_TRUE(files::replace_file(directory.file("VELMORA.INI").c_str(), sample_settings));
-    EXPECT_EQ(directory.listing(), "VELMORA.INI");
-    EXPECT_EQ(directory.read("VELMORA.INI"), sample_settings);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     FileSystems, SetupAfterAKilledSave,
     testing::ValuesIn(std::vector<LeftFiles>{
@@ -485,7 +472,8 @@ TEST(SetupSaveWhileRead, DoorStartedMeanwhileAlwaysShowsAQuote) {
 // Starts setup in directory with "1q" piped in and sends it SIGKILL once delay has passed,
 // unless it has ended by then; returns once every process it started has ended too. True when
 // the kill ended it.
-bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::microseconds delay) {
+bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::microseconds delay,
+                      const std::vector<std::string>& environment = {}) {
     // What setup leaves running when killed is handed to this process, to be waited for.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     // Held, SIGCHLD can be waited for with a timeout finer than a millisecond.
@@ -502,6 +490,7 @@ bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::micr
         if (::chdir(directory.path().c_str()) != 0 || nowhere < 0) ::_exit(126);
         ::dup2(keys[0], STDIN_FILENO);
         ::dup2(nowhere, STDOUT_FILENO);
+        for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
         ::close(keys[0]);
         ::close(keys[1]);
         ::execl(VELMORA_SETUP, VELMORA_SETUP, static_cast<char*>(nullptr));
@@ -530,22 +519,81 @@ bool kill_setup_after(const support::DoorDirectory& directory, std::chrono::micr
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// A process that keeps running until the test ends it: a live maker of a temporary file. It is
+// no child of this one (kill_setup_after waits for every child), but a grandchild let go.
+class LiveProcess {
+public:
+    LiveProcess() {
+        int id_pipe[2];
+        if (::pipe(id_pipe) != 0) throw std::runtime_error("pipe failed");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const pid_t grandchild = ::fork();
+            if (grandchild == 0) {
+                ::close(id_pipe[0]);
+                ::close(id_pipe[1]);
+                for (;;) ::pause();
+            }
+            [[maybe_unused]] const auto sent = ::write(id_pipe[1], &grandchild, sizeof grandchild);
+            ::_exit(0);
+        }
+        ::close(id_pipe[1]);
+        if (::read(id_pipe[0], &id_, sizeof id_) != sizeof id_) id_ = -1;
+        ::close(id_pipe[0]);
+        ::waitpid(child, nullptr, 0);
+        if (id_ <= 0) throw std::runtime_error("no live process");
+    }
+    ~LiveProcess() { ::kill(id_, SIGKILL); }
+    LiveProcess(const LiveProcess&) = delete;
+    LiveProcess& operator=(const LiveProcess&) = delete;
+    pid_t id() const { return id_; }
+
+private:
+    pid_t id_ = -1;
+};
+
+// Names, sorted and joined with spaces, as DoorDirectory::listing shows them.
+std::string listing_of(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names) listing += (listing.empty() ? "" : " ") + name;
+    return listing;
+}
+
+struct StormFileSystem {
+    const char* name;
+    bool unnamed;                          // setup writes into an unnamed file
+    std::vector<std::string> environment;  // setup's
+};
+
+void PrintTo(const StormFileSystem& value, std::ostream* out) { *out << value.name; }
+
+class SetupKilledWhileSaving : public testing::TestWithParam<StormFileSystem> {};
+
 // setup ended by SIGKILL at any moment of a save, as an operator's kill -9 or a crash ends it:
-// VELMORA.INI is whole, with the old settings or the new, and nothing else is left beside it.
-TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
+// VELMORA.INI is whole, with the old settings or the new; what a kill leaves beside it is a
+// temporary file that the next save that gets that far removes (with unnamed files, only the new
+// file, whole, and seldom); the file of a maker that still runs is never removed.
+TEST_P(SetupKilledWhileSaving, LeavesOneWholeFileAndTheNextSaveSweepsWhatIsLeft) {
+    const StormFileSystem& row = GetParam();
     support::DoorDirectory directory;
-    // Without unnamed files, setup saves through a named temporary file, which a kill can leave.
-    const int unnamed = ::open(directory.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
-    if (unnamed < 0) GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
-    ::close(unnamed);
+    if (row.unnamed) {
+        const int unnamed = ::open(directory.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (unnamed < 0) GTEST_SKIP() << "no unnamed files here: " << std::strerror(errno);
+        ::close(unnamed);
+    }
     const std::string one = "1 1 1 1 1 1 3", other = "0 1 1 1 1 1 3";
     directory.write("VELMORA.INI", one);
+    const LiveProcess live_maker;
+    const std::string live_file = temporary_name_of(live_maker.id(), 0);
+    directory.write(live_file, "saving");
+    const std::string settled = listing_of({"VELMORA.INI", live_file});
     // The kills are spread over a whole run, however long a run takes on this machine: the
     // median of a few runs that end by themselves to start with.
     std::vector<std::chrono::microseconds> whole_runs;
     for (int run = 0; run < 5; ++run) {
         const auto started = std::chrono::steady_clock::now();
-        ASSERT_FALSE(kill_setup_after(directory, std::chrono::seconds(10)));
+        ASSERT_FALSE(kill_setup_after(directory, std::chrono::seconds(10), row.environment));
         whole_runs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - started));
     }
@@ -561,12 +609,13 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
     // at any point of a run, whatever the load does.
     double span = static_cast<double>(whole_run.count()) * 5 / 4;
 
-    constexpr int runs = 300;
-    int killed = 0, replaced = 0, split = 0;
+    constexpr int runs = 400;
+    int killed = 0, replaced = 0, split = 0, swept = 0;
+    std::vector<std::string> left_before;
     for (int run = 0; run < runs; ++run) {
         const std::string before = directory.read("VELMORA.INI");
         const std::chrono::microseconds delay(static_cast<long>(span * share_of_span(generator)));
-        const bool was_killed = kill_setup_after(directory, delay);
+        const bool was_killed = kill_setup_after(directory, delay, row.environment);
         killed += was_killed;
         span = std::max(span * (was_killed ? 1.05 : 0.8), 1.0);
         const std::string after = directory.read("VELMORA.INI");
@@ -575,29 +624,59 @@ TEST(SetupKilledWhileSaving, LeavesOneWholeFileAndAtMostTheNewOneBeside) {
                                   std::to_string(delay.count()) + " us";
         ASSERT_TRUE(after == one || after == other) << where << ": \"" << after << '"';
         replaced += after != before;
-        const std::string listing = directory.listing();
-        if (listing == "VELMORA.INI") continue;
-        // The one place a SIGKILL can split a save: between giving the unnamed file its
-        // temporary name and renaming it over VELMORA.INI, two system calls apart. What it
-        // leaves is then the new file, whole, under the name check warns about.
-        ASSERT_EQ(listing.size(), std::string("VELMORA.INI VELMORA.INI.abcdef").size())
-            << where << ": " << listing;
-        const std::string stray = listing.substr(listing.find(' ') + 1);
-        ASSERT_EQ(stray.rfind("VELMORA.INI.", 0), 0u) << where << ": " << listing;
-        const std::string left = directory.read(stray);
-        ASSERT_TRUE(left == one || left == other) << where << ": \"" << left << '"';
-        ASSERT_NE(left, after) << where << ": the stray file is not the new one";
-        ::unlink((directory.path() + "/" + stray).c_str());
-        ++split;
+        ASSERT_TRUE(directory.exists(live_file)) << where << ": a live maker's file was removed";
+        ASSERT_EQ(directory.read(live_file), "saving") << where;
+        // With unnamed files, the one place a SIGKILL can split a save is between giving the
+        // new file its temporary name and renaming it over VELMORA.INI, two system calls apart:
+        // what it leaves is then the new file, whole, under the name check warns about.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name == "VELMORA.INI" || name == live_file) continue;
+            ASSERT_TRUE(temporary_files::is_temporary_name(name, "VELMORA.INI"))
+                << where << ": " << directory.listing();
+            const std::string content = directory.read(name);
+            if (row.unnamed) {
+                ASSERT_TRUE(content == one || content == other)
+                    << where << ": \"" << content << '"';
+            }
+            left.push_back(name);
+        }
+        // A run that ended by itself went through its sweep: nothing left before it stays.
+        if (!was_killed) {
+            ASSERT_EQ(directory.listing(), settled) << where << ": not swept";
+        }
+        for (const std::string& name : left)
+            split += std::find(left_before.begin(), left_before.end(), name) == left_before.end();
+        for (const std::string& name : left_before)
+            swept += std::find(left.begin(), left.end(), name) == left.end();
+        left_before = left;
     }
-    std::cout << killed << " of " << runs << " runs killed, " << split
-              << " between the link and the rename\n";
-    EXPECT_LE(split, runs / 20) << "seed " << seed;
+    ASSERT_FALSE(kill_setup_after(directory, std::chrono::seconds(10), row.environment));
+    EXPECT_EQ(directory.listing(), settled) << "seed " << seed << ": the last save swept nothing";
+    std::cout << killed << " of " << runs << " runs killed, " << split << " left a file, "
+              << swept << " leftovers swept\n";
+    if (row.unnamed) {
+        EXPECT_LE(split, runs / 20) << "seed " << seed;
+    } else {
+        EXPECT_GT(swept, 0) << "seed " << seed << ": no kill left a file to sweep";
+    }
     // Kills that all came too early, or all too late, would prove nothing.
     EXPECT_GT(killed, runs / 4) << "a whole run took " << whole_run.count() << " us at first, "
                                 << "the kills last came within " << span << " us";
     EXPECT_GT(replaced, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, SetupKilledWhileSaving,
+    testing::ValuesIn(std::vector<StormFileSystem>{
+        {"WithUnnamedFiles", true, {}},
+        // The shim's fsync at its own speed: the kills are spread over the whole save.
+        {"WithoutUnnamedFiles", false,
+         {"LD_PRELOAD=" VELMORA_NO_TMPFILE_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0",
+          "VELMORA_SHIM_FSYNC=at-once"}},
+    }),
+    [](const testing::TestParamInfo<StormFileSystem>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace setup_test

@@ -89,6 +89,7 @@ SetupForChildUser::SetupForChildUser() {
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     folder_ = pattern;
     const fs::path copy = fs::path(folder_) / "setup";
+    program_ = copy.string();
     fs::copy_file(VELMORA_SETUP, copy);
     constexpr fs::perms everyone_enters = fs::perms::owner_all | fs::perms::group_read |
                                           fs::perms::group_exec | fs::perms::others_read |
@@ -104,8 +105,23 @@ SetupForChildUser::~SetupForChildUser() {
 
 support::Launch SetupForChildUser::launch(const support::DoorDirectory& directory) const {
     support::Launch launch = setup_launch(directory, drop_privileges);
-    launch.program = folder_ + "/setup";
+    launch.program = program_;
     return launch;
+}
+
+std::vector<pid_t> SetupForChildUser::running() const {
+    namespace fs = std::filesystem;
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // A zombie's executable reads as no path at all.
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path() / "exe", unreadable).string() == program_)
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
 }
 
 SetupOnTerminal::SetupOnTerminal(const support::DoorDirectory& directory,

@@ -58,9 +58,13 @@ public:
 
     // A launch of the copy in directory that drops to the child user first.
     support::Launch launch(const support::DoorDirectory& directory) const;
+    const std::string& program() const { return program_; }
+    // The processes that run the copy now, zombies aside.
+    std::vector<pid_t> running() const;
 
 private:
     std::string folder_;
+    std::string program_;
 };
 
 class SetupOnTerminal {
@@ -68,6 +72,8 @@ public:
     explicit SetupOnTerminal(const support::DoorDirectory& directory,
                              std::function<void()> in_child = {},
                              std::vector<std::string> environment = {});
+    // Whatever launch runs on the terminal, as long as it runs setup there.
+    explicit SetupOnTerminal(const support::Launch& launch) : session_(launch) {}
 
     // Waits until setup waits for a menu key: the cursor move that ends each round is out and the
     // terminal is in key mode. False on a timeout.

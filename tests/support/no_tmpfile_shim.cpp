@@ -2,7 +2,7 @@
 // Preloaded into a program under test (LD_PRELOAD): a system without unnamed files, whose
 // fsync is slow. open and openat refuse O_TMPFILE with EOPNOTSUPP, as a file system without it
 // does, so a replacement takes its named temporary file; fsync sleeps first, so that a test can
-// send a signal while that name exists.
+// send a signal while that name exists, unless VELMORA_SHIM_FSYNC=at-once.
 
 // It defines open and open64 (openat, openat64) itself, so on a 32-bit system the headers must
 // not rename the one to the other, as the build's large-file setting makes them do.
@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -73,8 +75,9 @@ int openat64(int directory, const char* path, int flags, ...) {
 
 int fsync(int file) {
     // A signal cuts the sleep short, as it would a real slow disk's wait.
+    const char* const speed = std::getenv("VELMORA_SHIM_FSYNC");
     const timespec delay{0, fsync_delay_ns};
-    ::nanosleep(&delay, nullptr);
+    if (!speed || std::strcmp(speed, "at-once") != 0) ::nanosleep(&delay, nullptr);
     return static_cast<int>(::syscall(SYS_fsync, file));
 }
 

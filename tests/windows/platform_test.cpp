@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
+#include "platform/temporary_files.hpp"
 
 namespace {
 
@@ -248,12 +250,8 @@ protected:
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         const std::string directory = path_.string();
-        files::for_each_name(
-            directory.c_str(),
-            [](void* into, const char* name) {
-                static_cast<std::vector<std::string>*>(into)->push_back(name);
-            },
-            &found);
+        files::for_each_name(directory.c_str(),
+                             [&found](const char* name) { found.push_back(name); });
         std::sort(found.begin(), found.end());
         return found;
     }
@@ -263,31 +261,21 @@ protected:
 
 TEST_F(Directory, OnlyARegularFileOpensForTheDoor) {
     write("VELMORA.0", "#one#two#");
-    const int file = files::open_regular(this->file("VELMORA.0").c_str());
-    ASSERT_GE(file, 0);
-    EXPECT_TRUE(files::is_regular(file));
-    EXPECT_EQ(files::size_of(file), 9);
+    const files::File file = files::open_regular(this->file("VELMORA.0").c_str());
+    ASSERT_TRUE(file.is_open());
+    EXPECT_TRUE(files::is_regular(file.descriptor()));
+    EXPECT_EQ(files::size_of(file.descriptor()), 9);
     char window[4] = {};
-    EXPECT_EQ(io::read_at(file, window, 3, 5), 3);
+    EXPECT_EQ(io::read_at(file.descriptor(), window, 3, 5), 3);
     EXPECT_EQ(std::string(window, 3), "two");
-    EXPECT_EQ(io::read_at(file, window, 3, 9), 0);
-    ::_close(file);
+    EXPECT_EQ(io::read_at(file.descriptor(), window, 3, 9), 0);
 
     std::filesystem::create_directory(path_ / "VELMORA.1");
-    EXPECT_EQ(files::open_regular(this->file("VELMORA.1").c_str()), files::not_regular);
-    EXPECT_EQ(files::open_regular("NUL"), files::not_regular);
+    EXPECT_EQ(files::open_regular(this->file("VELMORA.1").c_str()).failure(), files::not_regular);
+    EXPECT_EQ(files::open_regular("NUL").failure(), files::not_regular);
     errno = 0;
-    EXPECT_EQ(files::open_regular(this->file("VELMORA.2").c_str()), -1);
+    EXPECT_EQ(files::open_regular(this->file("VELMORA.2").c_str()).failure(), -1);
     EXPECT_EQ(errno, ENOENT);
-}
-
-TEST_F(Directory, AReplacementPutsTheWholeNewFileInPlaceAndLeavesNothingElse) {
-    write("VELMORA.INI", "1 1 1 1 0 1 2");
-    EXPECT_TRUE(files::replace_file(file("VELMORA.INI").c_str(), "0 0 0 0 0 0 1"));
-    EXPECT_EQ(contents("VELMORA.INI"), "0 0 0 0 0 0 1");
-    EXPECT_TRUE(files::replace_file(file("NEW.INI").c_str(), "made"));
-    EXPECT_EQ(contents("NEW.INI"), "made");
-    EXPECT_EQ(names(), (std::vector<std::string>{"NEW.INI", "VELMORA.INI"}));
 }
 
 TEST_F(Directory, AReadOnlyFileIsLeftAlone) {
@@ -300,15 +288,23 @@ TEST_F(Directory, AReadOnlyFileIsLeftAlone) {
     EXPECT_EQ(names(), std::vector<std::string>{"VELMORA.INI"});
 }
 
-TEST_F(Directory, ACancelledReplacementLeavesTheOldFile) {
-    write("VELMORA.INI", "old");
-    files::Replacement replacement;
-    ASSERT_TRUE(files::start_replacement(replacement, file("VELMORA.INI").c_str()));
-    ASSERT_TRUE(files::write_replacement(replacement, "new", 3));
-    EXPECT_EQ(names().size(), 2u);
-    files::cancel_replacement(replacement);
-    EXPECT_EQ(contents("VELMORA.INI"), "old");
+// What a killed save leaves under a process id too large for the name (written as owner 0) is
+// removed by the next save once no program holds it open, as a live maker holds its own.
+TEST_F(Directory, ANameOfAnUnknownMakerGoesOnceNobodyHoldsIt) {
+    write("VELMORA.INI", "1 1 1 1 0 1 2");
+    char name[sizeof "VELMORA.INI.abcdef"];
+    temporary_files::make_name(name, "VELMORA.INI", 0x40000000u, 1);
+    ASSERT_EQ(temporary_files::owner_of(name, "VELMORA.INI"), 0u);
+    write(name, "left");
+    const HANDLE maker = ::CreateFileA(file(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(maker, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(files::replace_file(file("VELMORA.INI").c_str(), "0 0 0 0 0 0 1"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"VELMORA.INI", name}));
+    ::CloseHandle(maker);
+    EXPECT_TRUE(files::replace_file(file("VELMORA.INI").c_str(), "0 0 0 0 0 0 2"));
     EXPECT_EQ(names(), std::vector<std::string>{"VELMORA.INI"});
+    EXPECT_EQ(contents("VELMORA.INI"), "0 0 0 0 0 0 2");
 }
 
 TEST_F(Directory, AppendsGoToTheEndOfALogFile) {

@@ -15,12 +15,19 @@ within a second.
 
 velmora-quotes: check as on Linux; import, which has no charset conversions on Windows, says so.
 
+While a caller sits at the key prompt, setup saves VELMORA.INI and a data file is replaced as
+setup and import replace theirs: the door holds neither open.
+
 setup: keys on a pipe, the screen's bytes and the saved VELMORA.INI equal the Linux setup's; on
-wine's console (made on a pseudo-terminal) its keys, Ctrl-C, its CP437 glyphs and ANSI sequences.
+wine's console (made on a pseudo-terminal) its keys and Ctrl-C, and the screen a terminal shows
+(through the Linux build's text_screen): wine's console keeps ANSI sequences as text, so setup
+shows the one line that says a console with ANSI is needed. The console's code page 437 and
+ANSI mode, in the platform's own test. --log's file: CR LF line ends.
 
     under_wine_test.py --wine-prefix DIR --door EXE --frozen-door EXE --setup EXE --quotes EXE
                        --board EXE --platform-test EXE --linux-door PATH --linux-setup PATH
-                       --linux-quotes PATH --faketime LIBRARY --demo DIR
+                       --linux-quotes PATH --faketime LIBRARY --demo DIR --text-screen PATH
+                       --replace EXE
 """
 
 import argparse
@@ -410,6 +417,32 @@ def telnet_commands_at_the_prompt(checks, arguments, wine, work):
     checks.check("telnet: the door ends with 0", code == 0, b"%r" % code)
 
 
+def replaced_at_the_prompt(checks, arguments, wine, work):
+    directory = make_door_directory(work, "replaced", "0 1 0 0 0 0 1", arguments.demo)
+    board = Board(wine, arguments.board, arguments.door, directory, b"ADA")
+    checks.check("replaced: the key prompt comes", board.wait_for(OPENING_FRAME),
+                 bytes(board.received))
+    _, code, saved = run_setup(["wine", arguments.setup], directory, b"1q", wine.environment)
+    checks.check("replaced: setup saves VELMORA.INI meanwhile (%r)" % saved,
+                 code == 0 and saved == b"1 1 0 0 0 0 1", b"%r" % code)
+    new_quotes = b"#One.\n#Two.\n#"
+    replaced = subprocess.run(["wine", arguments.replace, "VELMORA.0", new_quotes.decode()],
+                              cwd=directory, env=wine.environment, stderr=subprocess.PIPE,
+                              timeout=30)
+    with open(os.path.join(directory, "VELMORA.0"), "rb") as data:
+        now = data.read()
+    checks.check("replaced: VELMORA.0 is replaced meanwhile",
+                 replaced.returncode == 0 and now == new_quotes, replaced.stderr + now[:80])
+    checks.check("replaced: nothing else is left beside them",
+                 sorted(os.listdir(directory)) == ["DOOR32.SYS", "VELMORA.0", "VELMORA.1",
+                                                   "VELMORA.INI"],
+                 b" ".join(name.encode() for name in sorted(os.listdir(directory))))
+    board.type(b" ")
+    code = board.door_ended(10)
+    board.finish()
+    checks.check("replaced: the door then ends with 0", code == 0, b"%r" % code)
+
+
 def local_logon(checks, arguments, wine, work):
     directory = make_door_directory(work, "local", "1 1 1 1 0 1 2", arguments.demo)
     board = Board(wine, arguments.board, arguments.frozen_door, directory, b"JOHN MCDONALD",
@@ -508,10 +541,26 @@ def quotes_runs(checks, arguments, wine, work):
                  process.stdout + process.stderr)
 
 
-def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8"):
+def log_file_runs(checks, arguments, wine, work):
+    """--log's file takes each failure as a line of a Windows text file: CR LF after it."""
+    directory = make_door_directory(work, "log", "1 1 1 1 0 1 2", arguments.demo)
+    for run in range(2):
+        subprocess.run(["wine", arguments.door, "--log=failures.log", "NOBODY.TXT"],
+                       cwd=directory, env=wine.environment, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, timeout=30)
+    with open(os.path.join(directory, "failures.log"), "rb") as log:
+        logged = log.read()
+    lines = logged.split(b"\r\n")
+    checks.check("--log: two failures, two lines, each ended by CR LF",
+                 len(lines) == 3 and lines[2] == b"" and
+                 all(b"\n" not in line and b"\r" not in line and b"NOBODY.TXT" in line
+                     for line in lines[:2]), logged)
+
+
+def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8", ready=None):
     """A program on wine's console, which wine makes on a terminal: a pseudo-terminal of 80 x 25
-    here. The keys go one at a time, as typed. What the terminal showed (as UTF-8) and the exit
-    status."""
+    here. The keys go one at a time, as typed, once the terminal has shown ready. What the
+    terminal showed (as UTF-8) and the exit status."""
     child, terminal = pty.fork()
     if child == 0:
         os.chdir(directory)
@@ -530,7 +579,10 @@ def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8"):
                 except OSError:
                     return
 
-    pump(20, b"Toggle" if keys else None)
+    pump(20, ready)
+    # The program switches the console to its key mode right after; a key typed before that
+    # would be echoed.
+    pump(1 if ready else 0)
     for key in keys:
         os.write(terminal, bytes([key]))
         pump(0.3)
@@ -540,6 +592,26 @@ def on_the_console(wine, program, arguments, directory, keys, locale="C.UTF-8"):
     return shown.decode("utf-8", "replace"), os.waitstatus_to_exitcode(status)
 
 
+# What a console that does not obey ANSI sequences shows instead of the program's screen.
+NO_ANSI_LINE = "No ANSI on this console: Windows 10 or later, or Windows Terminal, is needed."
+
+
+def terminal_rows(arguments, work, shown):
+    """The rows a terminal (the Linux build's text_screen) shows for what a program wrote, by
+    number, the empty ones left out."""
+    capture = os.path.join(work, "capture")
+    with open(capture, "wb") as out:
+        out.write(shown.encode())
+    screen = subprocess.run([arguments.text_screen, "--text", capture], stdout=subprocess.PIPE,
+                            timeout=30, check=True).stdout.decode("utf-8", "replace")
+    rows = {}
+    for line in screen.splitlines():
+        match = re.match(r"\s*(\d+)\|(.*)$", line)
+        if match and match.group(2).strip():
+            rows[int(match.group(1))] = match.group(2).rstrip()
+    return rows
+
+
 def setup_console_runs(checks, arguments, wine, work):
     directory = os.path.join(work, "console")
     os.makedirs(directory)
@@ -547,24 +619,25 @@ def setup_console_runs(checks, arguments, wine, work):
                                     ("Ctrl-C", b"\x03", 130, b"1 1 1 1 0 1 2")):
         with open(os.path.join(directory, "VELMORA.INI"), "w") as out:
             out.write("1 1 1 1 0 1 2")
-        shown, exit_code = on_the_console(wine, arguments.setup, [], directory, keys)
+        shown, exit_code = on_the_console(wine, arguments.setup, [], directory, keys,
+                                          ready=NO_ANSI_LINE.encode())
         with open(os.path.join(directory, "VELMORA.INI"), "rb") as saved_file:
             contents = saved_file.read()
         checks.check("setup on the console, %s: exit %d, VELMORA.INI %r" % (what, code, saved),
                      exit_code == code and contents == saved,
                      b"%r %r" % (exit_code, contents))
-        # CP437's box corner 0xDA is a corner on a console switched to code page 437, not the
-        # Latin-1 letter; the ANSI sequences were obeyed, not shown with ESC as CP437's arrow.
-        checks.check("setup on the console, %s: CP437 glyphs and ANSI sequences" % what,
-                     "\u250c" in shown and "\u00da" not in shown and "\u2190" not in shown and
-                     "Press Corresponding # to Toggle" in shown, shown.encode())
+        # wine's console takes the ANSI mode but keeps each sequence as text, which its terminal
+        # then shows as it comes: setup says so on one line and draws nothing else.
+        rows = terminal_rows(arguments, work, shown)
+        checks.check("setup on the console, %s: the screen holds the one line on ANSI" % what,
+                     rows == {1: NO_ANSI_LINE}, repr(rows).encode())
     # In a Russian locale wine's console starts on code page 866.
     shown, exit_code = on_the_console(wine, arguments.platform_test,
                                       ["--gtest_filter=ConsoleScreen.*"], directory, b"",
                                       "ru_RU.UTF-8")
     # wine's console redraws what it shows: its own sequences come between the letters.
     letters = re.sub("\x1b\\[[0-9;?]*[A-Za-z]", "", shown)
-    checks.check("the console shows code page 437 and obeys ANSI sequences",
+    checks.check("the console is in code page 437 and its ANSI mode",
                  exit_code == 0 and "PASSED" in letters and "SKIPPED" not in letters,
                  shown.encode())
 
@@ -573,7 +646,7 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("wine-prefix", "door", "frozen-door", "setup", "quotes", "board",
                    "platform-test", "linux-door", "linux-setup", "linux-quotes", "faketime",
-                   "demo"):
+                   "demo", "text-screen", "replace"):
         parser.add_argument("--" + option, required=True)
     arguments = parser.parse_args()
     wine = Wine(arguments.wine_prefix)
@@ -588,10 +661,12 @@ def main():
         hang_up_at_the_prompt(checks, arguments, wine, work)
         telnet_commands_at_the_prompt(checks, arguments, wine, work)
         connecting_back(checks, arguments, wine, work)
+        replaced_at_the_prompt(checks, arguments, wine, work)
         local_logon(checks, arguments, wine, work)
         setup_runs(checks, arguments, wine, work)
         setup_console_runs(checks, arguments, wine, work)
         quotes_runs(checks, arguments, wine, work)
+        log_file_runs(checks, arguments, wine, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d failed" % checks.failures)

@@ -47,6 +47,13 @@ std::string bbsdev_on_socket(int descriptor) {
            "Board\r\nSysop\r\n10\r\n1\r\nN\r\n";
 }
 
+// Plain style with the key prompt, and ENiGMA½'s DOOR32.SYS.
+void set_up(const DoorDirectory& directory) {
+    directory.write("VELMORA.INI", "0 1 0 0 0 0 1");
+    directory.write("VELMORA.0", "#A quote\n#A quote\n");
+    directory.write("door32.sys", enigma_door32);
+}
+
 // A listening socket on a loopback address, on a port the system picks.
 struct Listener {
     int socket = -1;
@@ -109,8 +116,7 @@ class DoorOnItsPort : public ::testing::TestWithParam<PortCase> {};
 TEST_P(DoorOnItsPort, GreetsThroughTheConnectionAndNothingReachesTheTerminal) {
     const PortCase& row = GetParam();
     DoorDirectory directory;
-    directory.write("VELMORA.INI", "0 1 0 0 0 0 1");
-    directory.write("VELMORA.0", "#A quote\n#A quote\n");
+    set_up(directory);
     const Listener listener = listen_on(row.ipv6);
     if (listener.socket < 0) GTEST_SKIP() << "no loopback address of this family here";
     int other[2];
@@ -159,9 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DoorOnItsPortHangUp, EndsWithinASecond) {
     DoorDirectory directory;
-    directory.write("VELMORA.INI", "0 1 0 0 0 0 1");
-    directory.write("VELMORA.0", "#A quote\n#A quote\n");
-    directory.write("door32.sys", enigma_door32);
+    set_up(directory);
     const Listener listener = listen_on(false);
     ASSERT_GE(listener.socket, 0);
     support::PtySession terminal(support::door_launch_as_board(
@@ -190,9 +194,7 @@ class DoorOnItsPortRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(DoorOnItsPortRefused, IsAFailureInTheLog) {
     DoorDirectory directory;
-    directory.write("VELMORA.INI", "0 1 0 0 0 0 1");
-    directory.write("VELMORA.0", "#A quote\n#A quote\n");
-    directory.write("door32.sys", enigma_door32);
+    set_up(directory);
     Listener listener = listen_on(false);
     ASSERT_GE(listener.socket, 0);
     std::vector<int> waiting;

@@ -308,6 +308,10 @@ def hang_up_at_the_prompt(checks, arguments, wine, work):
                  code is not None and took < 1.0)
 
 
+# What wine's console writes on a terminal as it draws: control sequences and carriage returns.
+WINE_CONSOLE_DRAWING = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\r")
+
+
 class ConnectingDoor:
     """A stand-in for ENiGMA's `io: socket`: we listen on a port the system picks, start the door
     on a pseudo-terminal that nobody else reads with --port and a DOOR32.SYS of comm type 2 and
@@ -389,8 +393,11 @@ def connecting_back(checks, arguments, wine, work):
                          code is not None and took < 1.0)
         else:
             checks.check(what + ": the door ends well (%s)" % code, code == 0)
+        # wine draws its console on the terminal (the cursor shown and hidden, a row cleared
+        # when the console layer looks at the screen at start): none of it is the door's text.
         terminal = door.on_terminal()
-        checks.check(what + ": nothing on the terminal", terminal == b"", terminal)
+        checks.check(what + ": nothing of the door's on the terminal",
+                     WINE_CONSOLE_DRAWING.sub(b"", terminal) == b"", terminal)
         door.finish()
 
 

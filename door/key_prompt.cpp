@@ -7,6 +7,7 @@
 #include "common/output.hpp"
 #include "common/terminal.hpp"
 #include "door/key_wait.hpp"
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 
 using namespace cp437::literals;
@@ -45,7 +46,7 @@ constexpr auto erase =
 bool cycle_frames(std::int64_t deadline) {
     for (std::size_t frame = 0;; frame = (frame + 1) % frame_count) {
         if (console::key_waiting(frame_pause_ms)) return true;
-        if (console::monotonic_ms() >= deadline) return false;
+        if (monotonic_clock::now_ms() >= deadline) return false;
         output::print(frames[frame]);
     }
 }
@@ -58,7 +59,7 @@ bool wait_key_animated(std::int32_t idle_seconds) {
     output::print(opening_frame);
     console::enter_key_mode(console::ControlKeys::are_keys);
     // A caller who walks away must not hold the node: the idle limit ends the wait as a key would.
-    const std::int64_t deadline = idle_deadline(idle_seconds);
+    const std::int64_t deadline = start_idle_limit(idle_seconds);
     const bool key_or_gone = cycle_frames(deadline);
     console::leave_key_mode();
     output::print(erase);

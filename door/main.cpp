@@ -11,8 +11,9 @@
 
 #include "common/output.hpp"
 #include "door/displays.hpp"
-#include "door/logon.hpp"
 #include "door/arguments.hpp"
+#include "door/key_wait.hpp"
+#include "door/logon.hpp"
 #include "door/quote.hpp"
 #include "door/startup.hpp"
 #include "platform/console.hpp"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
         door::attach_caller_line(caller_file, logon.arguments.socket_telnet);
     output::set_utf8(logon.arguments.utf8 || door::caller_file_wants_utf8(caller_file));
     door::end_waits_at_logoff(caller_file);
+    // Everything shown before the first wait is under the idle limit too, and the time of logoff.
+    door::start_idle_limit(logon.arguments.idle_seconds);
     logon.settings = door::load_config();
     door::take_caller_name(caller_file, logon.caller_name);
     logon.cues = door::derive_cues(logon.caller_name);

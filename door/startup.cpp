@@ -72,6 +72,19 @@ bool take_file(int file, CallerFile& caller_file, bool bbsdev) {
     return drop_file::read_lines(file, caller_file.lines);
 }
 
+// A DOOR32.SYS that says telnet (comm type 2) with a handle other than 0 that is no connected
+// socket: on a board whose standard output is not the caller's, the sysop must learn why the
+// caller saw nothing.
+void report_no_socket(const drop_file::DropFileLines& lines) {
+    constexpr int telnet_line = 2;
+    const drop_file::CallerLine line = drop_file::compose_caller_line(lines);
+    if (lines.layout->comm_type_line == 0 || line.comm_type != telnet_line || line.handle == 0)
+        return;
+    failure_log::report({"DOOR32.SYS line 2 (\"", {lines.handle.bytes, lines.handle.size},
+                         "\") names no connected socket: the caller is on standard input and "
+                         "output"});
+}
+
 // Whether the file was read and taken: what it says is to be used.
 bool taken(const CallerFile& caller_file) {
     return caller_file.failure == 0 && caller_file.refusal.reason[0] == '\0';
@@ -109,7 +122,10 @@ void attach_caller_line(CallerFile& caller_file, console::SocketTelnet telnet) {
     if (!taken(caller_file)) return;
     if (!caller_file.bbsdev) {
         const std::intptr_t socket = drop_file::named_socket(caller_file.lines);
-        if (socket >= 0) console::attach_socket(socket, telnet);
+        if (socket >= 0)
+            console::attach_socket(socket, telnet);
+        else
+            report_no_socket(caller_file.lines);
         return;
     }
     // Local and stdio logons are on the standard streams, where the door starts.
@@ -120,7 +136,7 @@ void attach_caller_line(CallerFile& caller_file, console::SocketTelnet telnet) {
     }
     caller_file.refusal.line = 3;
     std::snprintf(caller_file.refusal.reason, sizeof caller_file.refusal.reason,
-                  "descriptor %ld is no open socket", static_cast<long>(caller_file.drop.socket));
+                  "descriptor %ld is no connected socket", static_cast<long>(caller_file.drop.socket));
 }
 
 void connect_caller_line(std::uint16_t port, console::SocketTelnet telnet) {
@@ -142,7 +158,7 @@ bool caller_file_wants_utf8(const CallerFile& caller_file) {
 void end_waits_at_logoff(const CallerFile& caller_file) {
     if (!caller_file.bbsdev || !taken(caller_file) || !caller_file.drop.has_logoff) return;
     const std::int64_t seconds_left = caller_file.drop.logoff - wall_clock::now();
-    end_waits_at(console::monotonic_ms() + seconds_left * 1000);
+    end_waits_at(monotonic_clock::now_ms() + seconds_left * 1000);
 }
 
 void take_caller_name(const CallerFile& caller_file, char (&caller_name)[caller_name_size]) {

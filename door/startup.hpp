@@ -32,7 +32,7 @@ CallerFile read_caller_file(const char* path, bool bbsdev = false);
 
 // Makes the caller's line the socket a DOOR32.SYS or a BBSDEV.DRP names, with telnet as the
 // sysop says; any other caller file leaves the caller on standard input and output. A
-// BBSDEV.DRP socket that is no open socket refuses the file.
+// BBSDEV.DRP socket that is no connected socket refuses the file.
 void attach_caller_line(CallerFile& caller_file, console::SocketTelnet telnet);
 
 // Makes the caller's line a connection to port on this machine (--port), with telnet as the

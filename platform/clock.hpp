@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The calendar clock: seconds for seeding the quote generator, and the local date and time of day
-// for what the caller sees and for the failure log's stamps. One implementation file per platform.
+// The two clocks: the calendar clock (seconds for seeding the quote generator, the local date and
+// time of day for what the caller sees and for the failure log's stamps) and the monotonic clock
+// for deadlines. One implementation file per platform.
 
+#include <cstdint>
 #include <ctime>
 
 namespace wall_clock {
@@ -20,3 +22,10 @@ struct Local {
 Local local(std::time_t at);
 
 }  // namespace wall_clock
+
+namespace monotonic_clock {
+
+// Milliseconds on a clock that only moves forward, for deadlines.
+std::int64_t now_ms();
+
+}  // namespace monotonic_clock

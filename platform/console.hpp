@@ -2,10 +2,11 @@
 #pragma once
 // What the programs need from the operating system's console, and nothing more: the caller's
 // line (keys in, bytes out), the terminal's modes, the signals that end a program, and the
-// keyboard's Scroll Lock light. One implementation file per platform.
+// keyboard's Scroll Lock light. The line is written once (console.cpp) over the system calls of
+// line_system.hpp; the signals and the rest have one implementation file per platform.
 //
-// The caller's line is a pair of descriptors: one keys come from, one the output stream's bytes
-// go to. A program starts attached to its standard input and standard output; nothing above
+// The caller's line is a pair of handles (descriptors on Linux, HANDLEs or SOCKETs on Windows):
+// one keys come from, one the output stream's bytes go to. A program starts attached to its standard input and standard output; nothing above
 // this layer names either.
 //
 // When the line's input is a terminal, key waits switch it to non-canonical, no-echo mode for
@@ -50,13 +51,14 @@ enum class SocketTelnet {
 // What the boards of this platform hand a socket door.
 SocketTelnet default_socket_telnet();
 
-// Whether handle names an open stream socket.
+// Whether handle names an open, connected stream socket (a listening one is none).
 bool is_socket(Handle handle);
 
 // Makes an open stream socket the line both ways, as attach does, with telnet on it: keys come
-// through telnet::Keys (no telnet command is ever a key, CR LF and CR NUL are one Enter), and
-// bytes go out with 0xFF doubled when telnet is raw. The end of the stream, a reset or a failed
-// write is the caller gone, as a hang-up is on a terminal.
+// through telnet::Keys (CR LF and CR NUL are one Enter; on a raw connection no telnet command is
+// ever a key, while after the board's telnet work every byte is one, 0xFF too), and bytes go
+// out with 0xFF doubled when telnet is raw. The end of the stream, a reset or a failed
+// write is the caller gone, as a hang-up is on a terminal: nothing more is read or written.
 void attach_socket(Handle socket, SocketTelnet telnet);
 
 // What a write to the line came to.
@@ -64,10 +66,20 @@ enum class Sent {
     all,        // every byte is on its way
     line_gone,  // the caller's pipe or socket closed, the terminal hung up: nobody is left
     failed,     // anything else (a full disk under a file); the bytes are lost
+    out_of_time,  // the line took no more before the write deadline; the rest is dropped
 };
 
 // Writes every byte to the line. Once the line is found gone, nothing more is written.
 Sent send(const void* bytes, std::size_t size);
+
+// The moment (monotonic_clock::now_ms) after which a write that the line does not take at once
+// gives up, as a pipe, a terminal or a socket whose reader stopped reading would otherwise hold
+// the program for ever; INT64_MAX, as a program starts, waits as long as it takes. A regular
+// file's writes never wait.
+void give_up_writes_at(std::int64_t deadline_ms);
+
+// Whether a write to this line has given up so (Sent::out_of_time).
+bool writes_given_up();
 
 // Whether the line's output is a regular file (a log of the run): the output stream then
 // buffers it in blocks instead of sending each print.
@@ -158,9 +170,6 @@ public:
     // the line end stays for read_key. 0 when the caller is gone.
     std::size_t read(char* into, std::size_t size);
 };
-
-// Milliseconds on a clock that only moves forward, for deadlines.
-std::int64_t monotonic_ms();
 
 // Whether the operator's locale says the terminal speaks UTF-8 (LC_ALL, LC_CTYPE, LANG). Only a
 // program on the operator's own terminal may ask: a board's locale says nothing of a caller's.

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Reads and writes on Windows, on the system handle behind each C runtime descriptor: the
-// runtime's own read and write would turn line ends around in text mode. Receives and sends are
-// Winsock's, on a SOCKET's value.
+// runtime's own read and write would turn line ends around in text mode.
 
 #include "platform/io.hpp"
 
 #include <cerrno>
-
-#include <winsock2.h>
 
 #include "platform/windows_handles.hpp"
 
@@ -82,57 +79,6 @@ bool write_all(int file, const void* bytes, std::size_t size) {
             return false;
         }
         sent += written;
-    }
-    return true;
-}
-
-void write_without_waiting(int file, std::string_view text) {
-    const HANDLE handle = windows_handles::of(file);
-    if (handle == INVALID_HANDLE_VALUE) return;
-    // A full pipe would block the write: its mode is shared with whoever else holds it, so
-    // no-wait mode lasts only for this one write. Consoles and files never block for long.
-    DWORD mode = 0;
-    const bool pipe = ::GetFileType(handle) == FILE_TYPE_PIPE &&
-                      ::GetNamedPipeHandleStateA(handle, &mode, nullptr, nullptr, nullptr,
-                                                 nullptr, 0);
-    if (pipe && !(mode & PIPE_NOWAIT)) {
-        DWORD no_wait = (mode & PIPE_READMODE_MESSAGE) | PIPE_NOWAIT;
-        ::SetNamedPipeHandleState(handle, &no_wait, nullptr, nullptr);
-    }
-    DWORD written = 0;
-    ::WriteFile(handle, text.data(), transfer_size(text.size()), &written, nullptr);
-    if (pipe && !(mode & PIPE_NOWAIT)) {
-        DWORD wait = mode & PIPE_READMODE_MESSAGE;
-        ::SetNamedPipeHandleState(handle, &wait, nullptr, nullptr);
-    }
-}
-
-ssize_t receive_some(int socket, void* into, std::size_t size, Receive how) {
-    const SOCKET line = static_cast<SOCKET>(socket);
-    if (how != Receive::waiting) {
-        // Readable is bytes or the end of the stream; nothing yet is EAGAIN.
-        WSAPOLLFD readable{line, POLLRDNORM, 0};
-        const int events = ::WSAPoll(&readable, 1, 0);
-        if (events == 0) errno = EAGAIN;
-        if (events <= 0) return -1;
-    }
-    const int count = ::recv(line, static_cast<char*>(into), static_cast<int>(transfer_size(size)),
-                             how == Receive::peek ? MSG_PEEK : 0);
-    if (count < 0) errno = ::WSAGetLastError() == WSAECONNRESET ? ECONNRESET : EIO;
-    return count;
-}
-
-bool send_all(int socket, const void* bytes, std::size_t size) {
-    const char* at = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const int count =
-            ::send(static_cast<SOCKET>(socket), at, static_cast<int>(transfer_size(size)), 0);
-        if (count <= 0) {
-            errno = EPIPE;
-            return false;
-        }
-        at += count;
-        size -= static_cast<std::size_t>(count);
     }
     return true;
 }

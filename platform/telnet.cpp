@@ -12,7 +12,7 @@ constexpr unsigned char first_command = 240;
 }  // namespace
 
 std::size_t Keys::data(unsigned char byte, unsigned char* keys) {
-    if (byte == iac) {
+    if (byte == iac && commands_) {
         state_ = State::command;
         return 0;
     }
@@ -30,11 +30,22 @@ bool Keys::key_ahead(unsigned char byte, bool& iac_key) {
     iac_key = count == 2;
     if (count > 0) {
         // The byte is read again by the wait's reader; only a held IAC is settled now.
-        if (iac_key) *this = Keys{};
+        if (iac_key) *this = Keys{commands_};
         return true;
     }
     *this = after;
     return false;
+}
+
+Keys::Ahead Keys::ahead(const unsigned char* bytes, std::size_t size) {
+    Ahead found;
+    for (; found.commands < size; ++found.commands) {
+        if (key_ahead(bytes[found.commands], found.iac_key)) {
+            found.key = true;
+            break;
+        }
+    }
+    return found;
 }
 
 std::size_t Keys::take(unsigned char byte, unsigned char (&keys)[2]) {

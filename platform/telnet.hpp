@@ -18,6 +18,10 @@ inline constexpr unsigned char iac = 0xFF;
 // the CR, with the byte after it dropped whenever it comes.
 class Keys {
 public:
+    // Without commands, no byte is a telnet command (the board did the telnet work before): a
+    // 0xFF is a key like any other, and only the CR rules hold.
+    explicit Keys(bool commands = true) : commands_(commands) {}
+
     // The keys that byte completes, into keys; how many (0 to 2).
     std::size_t take(unsigned char byte, unsigned char (&keys)[2]);
 
@@ -28,8 +32,19 @@ public:
     // to hold, before the byte.
     bool key_ahead(unsigned char byte, bool& iac_key);
 
+    // key_ahead over a block of bytes looked at without taking them, up to the first byte that
+    // completes a key: how many bytes before it are commands, which the caller must take from
+    // the socket, whether a key came, and whether it is an IAC held from before (as key_ahead).
+    struct Ahead {
+        std::size_t commands = 0;
+        bool key = false;
+        bool iac_key = false;
+    };
+    Ahead ahead(const unsigned char* bytes, std::size_t size);
+
 private:
     enum class State { data, command, option, subnegotiation, subnegotiation_iac };
+    bool commands_ = true;
     State state_ = State::data;
     // Whether the last key was a CR; the commands between it and its NUL or LF do not count.
     bool after_cr_ = false;

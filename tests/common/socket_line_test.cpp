@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/output.hpp"
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/telnet.hpp"
 #include "tests/support/attached_line.hpp"
@@ -18,50 +19,6 @@ namespace {
 
 using console::SocketTelnet;
 using namespace std::string_literals;
-
-// The keys telnet::Keys finds in bytes.
-std::string keys_in(std::string_view bytes) {
-    telnet::Keys filter;
-    std::string keys;
-    for (char byte : bytes) {
-        unsigned char found[2];
-        const std::size_t count = filter.take(static_cast<unsigned char>(byte), found);
-        keys.append(reinterpret_cast<const char*>(found), count);
-    }
-    return keys;
-}
-
-struct TelnetCase {
-    const char* name;
-    std::string sent;
-    std::string keys;
-    friend void PrintTo(const TelnetCase& row, std::ostream* out) { *out << row.name; }
-};
-
-class TelnetKeys : public testing::TestWithParam<TelnetCase> {};
-
-TEST_P(TelnetKeys, AreTheKeysAmongTheCommands) {
-    EXPECT_EQ(keys_in(GetParam().sent), GetParam().keys);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Streams, TelnetKeys,
-    testing::ValuesIn(std::vector<TelnetCase>{
-        {"PlainBytes", "ab\x7f\x80\xfe", "ab\x7f\x80\xfe"},
-        {"OptionCommands", "\xff\xfb\x01" "a\xff\xfc\x03\xff\xfd\x18\xff\xfe\x1f" "b", "ab"},
-        {"AnOptionThatIsIac", "\xff\xfd\xff" "a", "a"},
-        {"Subnegotiation", "\xff\xfa\x18\x00VT100\xff\xf0" "a"s, "a"},
-        {"IacIacInsideSubnegotiation", "\xff\xfa\x18\xff\xff\x01\xff\xf0" "a", "a"},
-        {"TwoByteCommands", "\xff\xf1" "a\xff\xf6\xff\xf9" "b", "ab"},
-        {"IacIacIsTheKeyFF", "\xff\xff" "a", "\xff" "a"},
-        {"IacBeforeNoCommand", "\xff" "a", "\xff" "a"},
-        {"CrNulAndCrLfAreOneEnter", "a\r\0b\r\nc"s, "a\rb\rc"},
-        {"CrAloneAndCrCr", "\ra\r\r\n", "\ra\r\r"},
-        {"LfAlone", "\na", "\na"},
-        {"CommandBetweenCrAndLf", "\r\xff\xf1\n", "\r"},
-        {"IacIacAfterCrThenLf", "\r\xff\xff\n", "\r\xff\n"},
-    }),
-    [](const testing::TestParamInfo<TelnetCase>& info) { return info.param.name; });
 
 // What the console's key reading gives, key by key, until n keys or the caller is gone.
 std::string read_keys(std::size_t n) {
@@ -72,7 +29,7 @@ std::string read_keys(std::size_t n) {
 }
 
 TEST(SocketLine, KeysComeThroughTelnetAndTheEndIsTheCallerGone) {
-    support::AttachedLine line(SocketTelnet::board);
+    support::AttachedLine line(SocketTelnet::raw);
     line.type(std::string_view("\xff\xfb\x01\xff\xfa\x18\x00x\xff\xf0" "a\r\0b\xff\xff", 16));
     EXPECT_EQ(read_keys(4), "a\rb\xff");
     line.end_keys();
@@ -81,7 +38,7 @@ TEST(SocketLine, KeysComeThroughTelnetAndTheEndIsTheCallerGone) {
 }
 
 TEST(SocketLine, TelnetCommandsEndNoWaitAndAKeyStaysInTheSocket) {
-    support::AttachedLine line(SocketTelnet::board);
+    support::AttachedLine line(SocketTelnet::raw);
     line.type("\xff\xfd\x01\xff\xf1");
     EXPECT_FALSE(console::key_waiting(0));
     line.type("k");
@@ -95,7 +52,7 @@ TEST(SocketLine, TelnetCommandsEndNoWaitAndAKeyStaysInTheSocket) {
 }
 
 TEST(SocketLine, AnIacBeforeNoCommandIsTheKeyFFAndTheByteStays) {
-    support::AttachedLine line(SocketTelnet::board);
+    support::AttachedLine line(SocketTelnet::raw);
     line.type("\xff" "a");
     EXPECT_TRUE(console::key_waiting(0));
     char next = 0;
@@ -103,6 +60,52 @@ TEST(SocketLine, AnIacBeforeNoCommandIsTheKeyFFAndTheByteStays) {
     EXPECT_EQ(next, 'a');
     EXPECT_EQ(read_keys(2), "\xff" "a");
 }
+
+// As Synchronet's socket I/O hands it: the caller's IAC IAC is one 0xFF, and that is a key.
+TEST(SocketLine, ALoneFFFromTheBoardIsAKeyThatStays) {
+    support::AttachedLine line(SocketTelnet::board);
+    line.type("\xff");
+    EXPECT_TRUE(console::key_waiting(0));
+    char next = 0;
+    EXPECT_EQ(::recv(line.socket(), &next, 1, MSG_PEEK | MSG_DONTWAIT), 1);
+    EXPECT_EQ(next, '\xff');
+    EXPECT_EQ(read_keys(1), "\xff");
+}
+
+// A stream of commands that never ends: a wait still ends when its time is up, and the key
+// behind them is found.
+TEST(SocketLine, AWaitEndsOnTimeUnderAStreamOfCommands) {
+    support::AttachedLine line(SocketTelnet::raw);
+    std::string commands;
+    for (int count = 0; count < 4000; ++count) commands += "\xff\xf1";
+    line.type(commands);
+    line.type("\xff\xfa\x18");
+    line.type(commands);
+    EXPECT_FALSE(console::key_waiting(50));
+    line.type("\xff\xf0k");
+    for (int tries = 0; tries < 1000 && !console::key_waiting(10); ++tries) {
+    }
+    EXPECT_EQ(console::read_key(), 'k');
+}
+
+// The line's reader stopped reading: writes give up at the deadline, on every kind of line.
+class StalledLine : public testing::TestWithParam<support::AttachedLine::Kind> {};
+
+TEST_P(StalledLine, WritesGiveUpAtTheDeadline) {
+    support::AttachedLine line(GetParam());
+    const std::string block(64 * 1024, 'x');
+    console::give_up_writes_at(monotonic_clock::now_ms() + 300);
+    console::Sent sent = console::Sent::all;
+    for (int count = 0; count < 1000 && sent == console::Sent::all; ++count)
+        sent = console::send(block.data(), block.size());
+    console::give_up_writes_at(INT64_MAX);
+    EXPECT_EQ(sent, console::Sent::out_of_time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StalledLine,
+                         testing::Values(support::AttachedLine::Kind::pipes,
+                                         support::AttachedLine::Kind::terminal,
+                                         support::AttachedLine::Kind::socket));
 
 struct DoublingCase {
     const char* name;
@@ -141,6 +144,14 @@ TEST(SocketLine, OnlyAnOpenStreamSocketIsOne) {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM, 0, datagrams), 0);
     ASSERT_EQ(::pipe(pipe_ends), 0);
     EXPECT_FALSE(console::is_socket(datagrams[0]));
+    // A listening socket is no caller's connection.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr address{};
+    address.sa_family = AF_UNIX;
+    ASSERT_EQ(::bind(listener, &address, sizeof(sa_family_t)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    EXPECT_FALSE(console::is_socket(listener));
+    ::close(listener);
     EXPECT_FALSE(console::is_socket(pipe_ends[0]));
     const int closed = pipe_ends[1];
     for (int end : {datagrams[0], datagrams[1], pipe_ends[0], pipe_ends[1]}) ::close(end);

@@ -16,6 +16,7 @@
 #include "common/version.hpp"
 #include "door/key_wait.hpp"
 #include "door/arguments.hpp"
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
@@ -88,19 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
 // The default must hold without any option, and must not be tested by waiting 300 s.
 TEST_F(DoorArgumentParsing, WithoutIdleTheWaitEndsFiveMinutesAhead) {
     const door::Arguments arguments = parse({"CALLER.TXT"});
-    const std::int64_t before = console::monotonic_ms();
+    const std::int64_t before = monotonic_clock::now_ms();
     const std::int64_t deadline = door::idle_deadline(arguments.idle_seconds);
-    const std::int64_t after = console::monotonic_ms();
+    const std::int64_t after = monotonic_clock::now_ms();
     EXPECT_GE(deadline, before + 300'000);
     EXPECT_LE(deadline, after + 300'000);
 }
 
 TEST_F(DoorArgumentParsing, IdleGivesItsOwnDeadlineAndZeroNone) {
     const door::Arguments two_seconds = parse({"--idle=2", "CALLER.TXT"});
-    const std::int64_t before = console::monotonic_ms();
+    const std::int64_t before = monotonic_clock::now_ms();
     const std::int64_t deadline = door::idle_deadline(two_seconds.idle_seconds);
     EXPECT_GE(deadline, before + 2'000);
-    EXPECT_LE(deadline, console::monotonic_ms() + 2'000);
+    EXPECT_LE(deadline, monotonic_clock::now_ms() + 2'000);
 
     const door::Arguments no_limit = parse({"--idle=0", "CALLER.TXT"});
     EXPECT_EQ(door::idle_deadline(no_limit.idle_seconds), INT64_MAX);

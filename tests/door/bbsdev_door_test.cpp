@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Hardware", {.comm_type = "serial"}, "line 2: line type 'serial' is hardware", false},
         {"LogoffPassed", {.logoff = "2026-12-22T13:29:59Z"}, "line 11:", false},
         {"NoOpenSocket", {.comm_type = "socket", .parameters = "987"},
-         "line 3: descriptor 987 is no open socket", false},
+         "line 3: descriptor 987 is no connected socket", false},
         {"CharsetFromTheEnvironment", {.encoding = "KOI8-R"}, "line 12: encoding 'KOI8-R'", true},
     }),
     support::case_name);

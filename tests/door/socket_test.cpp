@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
@@ -30,6 +31,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using support::PrintTo;
 using Clock = std::chrono::steady_clock;
 using support::DoorDirectory;
 
@@ -101,9 +103,17 @@ Connection connect(Transport transport) {
 // number, standard input /dev/null, standard output /dev/null or a pipe of the test's.
 class SocketDoor {
 public:
+    // small_buffers: the socket holds as little as the system allows on the way to the caller,
+    // so that a caller who never reads stops the door's writes within a few frames.
     SocketDoor(const DoorDirectory& directory, Transport transport,
-               std::vector<std::string> options = {}, bool output_piped = false)
+               std::vector<std::string> options = {}, bool output_piped = false,
+               bool small_buffers = false)
         : connection_(connect(transport)) {
+        if (small_buffers) {
+            const int least = 1;
+            ::setsockopt(connection_.door, SOL_SOCKET, SO_SNDBUF, &least, sizeof least);
+            ::setsockopt(connection_.board, SOL_SOCKET, SO_RCVBUF, &least, sizeof least);
+        }
         std::vector<std::string> arguments = std::move(options);
         arguments.push_back("DOOR32.SYS");
         directory.write("DOOR32.SYS", door32_sys("2", std::to_string(connection_.door)));
@@ -168,6 +178,37 @@ public:
             }
         return finish_;
     }
+    // Sends bytes over and over, as fast as the door takes them, until the door ends or the
+    // deadline passed; reads what the door sends meanwhile.
+    std::optional<support::Finish> flood(std::string_view bytes, std::chrono::milliseconds deadline) {
+        const auto end = Clock::now() + deadline;
+        while (!finish_ && Clock::now() < end) {
+            ::send(connection_.board, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            read_some(0ms);
+            int status = 0;
+            if (::waitpid(door_, &status, WNOHANG) == door_) finish_ = support::finish_of(status);
+            else ::usleep(200);
+        }
+        return finish_;
+    }
+    // Waits for the door's end without ever reading what it sends.
+    std::optional<support::Finish> wait_without_reading(std::chrono::milliseconds deadline) {
+        const auto end = Clock::now() + deadline;
+        while (!finish_ && Clock::now() < end) {
+            int status = 0;
+            if (::waitpid(door_, &status, WNOHANG) == door_) finish_ = support::finish_of(status);
+            else ::usleep(10000);
+        }
+        return finish_;
+    }
+    // The caller's end of the stream: no more keys, though it could still read.
+    void half_close() { ::shutdown(connection_.board, SHUT_WR); }
+    // The caller's connection reset.
+    void reset() {
+        const linger abort{1, 0};
+        ::setsockopt(connection_.board, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        hang_up();
+    }
     const std::string& received() const { return received_; }
     // What the door left unread in its end of the socket, for the board to read next.
     std::string left_in_socket() const {
@@ -215,8 +256,8 @@ void PrintTo(Transport transport, std::ostream* out) {
 
 class DoorOnASocket : public testing::TestWithParam<Transport> {};
 
-// The whole logon through the socket: greeting, quote and key prompt, with telnet commands at
-// the prompt taken for what they are; the key that ends it stays for the board.
+// The whole logon through the socket: greeting, quote and key prompt; the key that ends it stays
+// for the board.
 TEST_P(DoorOnASocket, GreetsShowsTheQuoteAndTakesAKey) {
     DoorDirectory directory;
     set_up(directory);
@@ -228,11 +269,6 @@ TEST_P(DoorOnASocket, GreetsShowsTheQuoteAndTakesAKey) {
     EXPECT_NE(shown.find("Zerocool"), shown.npos) << shown;
     EXPECT_NE(shown.find(support::cp437_to_utf8(quote)), shown.npos) << shown;
 
-    // Option negotiation, a subnegotiation and a two-byte command: none is a key, so the prompt
-    // goes on turning.
-    door.send("\xff\xfd\x01\xff\xfa\x18\x01\xff\xf0\xff\xf1");
-    const std::size_t frames = count_of(door.received(), frame_end);
-    ASSERT_TRUE(door.read_frames(frames + 2)) << "a telnet command ended the prompt";
     door.send("x");
     const std::optional<support::Finish> finish = door.wait(10s);
     ASSERT_TRUE(finish.has_value());
@@ -252,6 +288,102 @@ TEST_P(DoorOnASocket, EndsWithinASecondOfAHangUp) {
     ASSERT_TRUE(finish.has_value()) << "the door stayed after the caller hung up";
     EXPECT_EQ(finish->signal, 0);
 }
+
+// Bytes at the prompt: telnet commands are no key where the door reads telnet (raw); after the
+// board's telnet work every byte is one, a lone 0xFF (the caller's IAC IAC) too. The key that
+// ends the prompt stays for the board.
+struct PromptBytesCase {
+    const char* name;
+    std::string option;
+    std::string commands;  // sent first: the prompt must go on turning
+    std::string key;
+};
+
+class DoorAtThePrompt : public testing::TestWithParam<PromptBytesCase> {};
+
+TEST_P(DoorAtThePrompt, EndsOnAKeyAndOnNoCommand) {
+    const PromptBytesCase& row = GetParam();
+    DoorDirectory directory;
+    set_up(directory);
+    SocketDoor door(directory, Transport::socket_pair, {row.option});
+    ASSERT_TRUE(door.read_frames(1)) << door.received();
+    if (!row.commands.empty()) {
+        door.send(row.commands);
+        const std::size_t frames = count_of(door.received(), frame_end);
+        ASSERT_TRUE(door.read_frames(frames + 2)) << "a telnet command ended the prompt";
+    }
+    door.send(row.key);
+    const std::optional<support::Finish> finish = door.wait(10s);
+    ASSERT_TRUE(finish.has_value()) << "the key did not end the prompt";
+    EXPECT_EQ(finish->exit_code, 0);
+    EXPECT_EQ(door.left_in_socket(), row.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Telnet, DoorAtThePrompt,
+    testing::ValuesIn(std::vector<PromptBytesCase>{
+        {"RawCommandsThenKey", "--telnet=raw", "\xff\xfd\x01\xff\xfa\x18\x01\xff\xf0\xff\xf1", "x"},
+        {"BoardLoneFF", "--telnet=board", "", "\xff"},
+        {"BoardByDefaultLoneFF", "--idle=300", "", "\xff"},
+    }),
+    support::case_name);
+
+// What a peer can do at the prompt to hold the node: a stream of telnet commands that never
+// ends, a subnegotiation that never closes, never reading what the door sends. The idle limit
+// ends the door all the same, as it ends it for an idle caller (status 0). A hang-up ends it
+// with one status however it came: the caller's end of the stream (a half-close) or a reset.
+// The bounds are generous: bench/flood measures how soon.
+enum class Peer { nop_flood, endless_subnegotiation, never_reads, half_close, reset };
+
+struct PeerCase {
+    const char* name;
+    Transport transport;
+    Peer peer;
+    int exit_code;
+};
+
+class DoorAndItsPeer : public testing::TestWithParam<PeerCase> {};
+
+TEST_P(DoorAndItsPeer, EndsAsTheIdleLimitOrTheHangUpSays) {
+    const PeerCase& row = GetParam();
+    DoorDirectory directory;
+    set_up(directory);
+    SocketDoor door(directory, row.transport, {"--telnet=raw", "--idle=4"}, false,
+                    row.peer == Peer::never_reads);
+    const auto start = Clock::now();
+    std::optional<support::Finish> finish;
+    if (row.peer == Peer::never_reads) {
+        finish = door.wait_without_reading(30s);
+    } else {
+        ASSERT_TRUE(door.read_frames(1)) << door.received();
+        if (row.peer == Peer::half_close) door.half_close();
+        if (row.peer == Peer::reset) door.reset();
+        const bool nop = row.peer == Peer::nop_flood;
+        std::string flood = nop ? "" : "\xff\xfa\x18";
+        while (flood.size() < 16384) flood += nop ? "\xff\xf1" : "ab";
+        finish = nop || row.peer == Peer::endless_subnegotiation ? door.flood(flood, 30s)
+                                                                 : door.wait(30s);
+    }
+    ASSERT_TRUE(finish.has_value()) << "the door held the node";
+    EXPECT_LT(Clock::now() - start, 20s);
+    EXPECT_EQ(finish->signal, 0);
+    EXPECT_EQ(finish->exit_code, row.exit_code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, DoorAndItsPeer,
+    testing::ValuesIn(std::vector<PeerCase>{
+        {"NopFloodSocketPair", Transport::socket_pair, Peer::nop_flood, 0},
+        {"NopFloodTcp", Transport::tcp_loopback, Peer::nop_flood, 0},
+        {"EndlessSubnegotiationSocketPair", Transport::socket_pair, Peer::endless_subnegotiation, 0},
+        {"EndlessSubnegotiationTcp", Transport::tcp_loopback, Peer::endless_subnegotiation, 0},
+        {"NeverReadsSocketPair", Transport::socket_pair, Peer::never_reads, 0},
+        {"NeverReadsTcp", Transport::tcp_loopback, Peer::never_reads, 0},
+        {"HalfCloseSocketPair", Transport::socket_pair, Peer::half_close, 1},
+        {"HalfCloseTcp", Transport::tcp_loopback, Peer::half_close, 1},
+        {"ResetTcp", Transport::tcp_loopback, Peer::reset, 1},
+    }),
+    support::case_name);
 
 INSTANTIATE_TEST_SUITE_P(Transports, DoorOnASocket,
                          testing::Values(Transport::socket_pair, Transport::tcp_loopback),
@@ -285,7 +417,8 @@ TEST(DoorOnASocketTelnet, DoublesFFOnlyWhenTheConnectionIsRaw) {
 struct NoSocketCase {
     const char* name;
     std::string comm_type;
-    std::string handle;  // "socket": the inherited socket's descriptor; "pipe": a pipe's
+    std::string handle;  // "socket", "pipe", "listener": the descriptor of one; else as it is
+    bool logged;         // whether --log learns that line 2 named no socket
     friend void PrintTo(const NoSocketCase& row, std::ostream* out) { *out << row.name; }
 };
 
@@ -299,16 +432,22 @@ TEST_P(DoorOffTheSocket, RunsOnStandardInputAndOutput) {
     Connection connection = connect(Transport::socket_pair);
     int pipe_ends[2];
     ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
-    const int named = row.handle == "socket" ? connection.door
-                      : row.handle == "pipe" ? pipe_ends[0]
-                                             : -1;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr address{};
+    address.sa_family = AF_UNIX;
+    ASSERT_EQ(::bind(listener, &address, sizeof(sa_family_t)), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const int named = row.handle == "socket"     ? connection.door
+                      : row.handle == "pipe"     ? pipe_ends[0]
+                      : row.handle == "listener" ? listener
+                                                 : -1;
     directory.write("DOOR32.SYS", door32_sys(row.comm_type, named >= 0 ? std::to_string(named)
                                                                        : row.handle));
-    support::Launch launch = support::door_launch_as_board(directory.path(), {"DOOR32.SYS"},
-                                                           [connection, pipe_ends] {
-                                                               ::fcntl(connection.door, F_SETFD, 0);
-                                                               ::fcntl(pipe_ends[0], F_SETFD, 0);
-                                                           });
+    const std::string log = directory.path() + "/door.log";
+    support::Launch launch = support::door_launch_as_board(
+        directory.path(), {"--log=" + log, "DOOR32.SYS"}, [connection, pipe_ends, listener] {
+            for (int end : {connection.door, pipe_ends[0], listener}) ::fcntl(end, F_SETFD, 0);
+        });
     launch.frozen_clock = frozen_clock;
     const support::Result result = support::run_piped(launch);
     EXPECT_EQ(result.finish.exit_code, 0);
@@ -316,18 +455,25 @@ TEST_P(DoorOffTheSocket, RunsOnStandardInputAndOutput) {
     char block[16];
     EXPECT_LT(::recv(connection.board, block, sizeof block, MSG_DONTWAIT), 1)
         << "the door wrote to the socket";
-    for (int end : {connection.board, connection.door, pipe_ends[0], pipe_ends[1]}) ::close(end);
+    const std::string logged = directory.read("door.log");
+    const std::string line_2 = "DOOR32.SYS line 2 (\"" +
+                               (named >= 0 ? std::to_string(named) : row.handle) +
+                               "\") names no connected socket";
+    EXPECT_EQ(logged.find(line_2) != logged.npos, row.logged) << logged;
+    for (int end : {connection.board, connection.door, pipe_ends[0], pipe_ends[1], listener})
+        ::close(end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Drop, DoorOffTheSocket,
     testing::ValuesIn(std::vector<NoSocketCase>{
-        {"HandleZero", "2", "0"},               // Mystic on Linux: the caller on standard I/O
-        {"LocalLogon", "0", "socket"},          // comm type 0, even with a socket at hand
-        {"HandleThatIsAPipe", "2", "pipe"},
-        {"HandleNotOpen", "2", "987"},
-        {"StandardInputAndNoHandle", "0", "-1"},  // Synchronet's standard I/O doors
-        {"HandleNoNumber", "2", "14x"},
+        {"HandleZero", "2", "0", false},         // Mystic on Linux: the caller on standard I/O
+        {"LocalLogon", "0", "socket", false},    // comm type 0, even with a socket at hand
+        {"HandleThatIsAPipe", "2", "pipe", true},
+        {"HandleThatIsListening", "2", "listener", true},
+        {"HandleNotOpen", "2", "987", true},
+        {"StandardInputAndNoHandle", "0", "-1", false},  // Synchronet's standard I/O doors
+        {"HandleNoNumber", "2", "14x", true},
     }),
     [](const testing::TestParamInfo<NoSocketCase>& info) { return info.param.name; });
 

@@ -27,7 +27,16 @@ void close_if_open(int& descriptor) {
 
 AttachedLine::AttachedLine(Kind kind) : kind_(kind) {
     output::open();
-    if (kind == Kind::terminal) {
+    if (kind == Kind::socket) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            throw std::runtime_error("socketpair failed");
+        kind_ = Kind::pipes;
+        socket_ = true;
+        in_ = out_ = ends[0];
+        keys_ = bytes_ = ends[1];
+        console::attach_socket(in_, console::SocketTelnet::board);
+    } else if (kind == Kind::terminal) {
         int master, slave;
         if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
             throw std::runtime_error("openpty failed");

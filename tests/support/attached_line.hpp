@@ -18,6 +18,7 @@ public:
     enum class Kind {
         pipes,     // keys from one pipe, bytes into another
         terminal,  // both ends the slave of a fresh pseudo-terminal, read through its master
+        socket,    // both ends one end of a stream socket pair, the board's telnet work done
     };
     explicit AttachedLine(Kind kind = Kind::pipes);
     // Both ends one end of a stream socket pair with telnet on it; the test has the other.

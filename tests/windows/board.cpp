@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // A Windows board of the tests' own, as small as a board that runs DOOR32.SYS doors can be:
 //
-//   board DOOR DIRECTORY NAME [COMM-TYPE]
+//   board DOOR DIRECTORY NAME [COMM-TYPE [DOOR-OPTION...]]
 //
 // It listens on 127.0.0.1 on a port the system picks and says "port N" on standard output, takes
 // one caller, writes DIRECTORY\DOOR32.SYS for them (comm type 2 and the caller's socket as an
 // inheritable handle, or comm type 0, a local logon on the board's own standard input and
-// output) and runs DOOR there with the drop file's path, as Mystic, Synchronet and WWIV do on
-// Windows. When the door ends it says "door ended CODE" and hangs up on the caller.
+// output) and runs DOOR there with the options given and the drop file's path, as Mystic,
+// Synchronet and WWIV do on Windows. When the door ends it says "door ended CODE" and hangs up on the caller.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -62,7 +62,7 @@ void write_drop_file(const std::string& path, int comm_type, SOCKET caller, cons
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fputs("usage: board DOOR DIRECTORY NAME [COMM-TYPE]\n", stderr);
+        std::fputs("usage: board DOOR DIRECTORY NAME [COMM-TYPE [DOOR-OPTION...]]\n", stderr);
         return 2;
     }
     const std::string door = argv[1], directory = argv[2];
@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
     const std::string drop_file = directory + "\\DOOR32.SYS";
     write_drop_file(drop_file, comm_type, caller, argv[3]);
 
-    std::string command_line = "\"" + door + "\" \"" + drop_file + "\"";
+    std::string command_line = "\"" + door + "\"";
+    for (int option = 5; option < argc; ++option) command_line += std::string(" ") + argv[option];
+    command_line += " \"" + drop_file + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

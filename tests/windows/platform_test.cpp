@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Windows platform files in the tests' own process: the caller's line on a real loopback
 // socket (telnet commands out of the keys, 0xFF doubled, a hang-up seen) and on pipes, and the
-// files a program reads and replaces. The telnet rules themselves are the same code on every
-// platform and tested on Linux.
+// files a program reads and replaces. The telnet rules and the held input are the same code on
+// every platform, with tests of their own that need no system of either (line_test).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
@@ -109,6 +110,45 @@ TEST_F(SocketLine, ATelnetCommandAloneIsNoKeyWaiting) {
     EXPECT_EQ(console::read_key(), 'k');
 }
 
+// A stream of commands, as fast as the caller can send them, ends no wait early and holds none
+// past its time.
+TEST_F(SocketLine, AWaitEndsOnTimeUnderAStreamOfCommands) {
+    std::string commands;
+    for (int count = 0; count < 8192; ++count) commands += "\xFF\xF1";
+    u_long no_wait = 1;
+    ::ioctlsocket(caller_, FIONBIO, &no_wait);
+    for (int round = 0; round < 5; ++round) {
+        for (int block = 0; block < 64; ++block)
+            ::send(caller_, commands.data(), static_cast<int>(commands.size()), 0);
+        const std::int64_t start = monotonic_clock::now_ms();
+        EXPECT_FALSE(console::key_waiting(200));
+        EXPECT_LT(monotonic_clock::now_ms() - start, 2000);
+    }
+}
+
+// The caller stopped reading: writes give up at the deadline instead of waiting for ever.
+TEST_F(SocketLine, WritesToACallerWhoStoppedReadingGiveUpAtTheDeadline) {
+    const std::string text(65536, 'x');
+    console::give_up_writes_at(monotonic_clock::now_ms() + 300);
+    console::Sent sent = console::Sent::all;
+    for (int attempt = 0; attempt < 2000 && sent == console::Sent::all; ++attempt)
+        sent = console::send(text.data(), text.size());
+    console::give_up_writes_at(INT64_MAX);
+    EXPECT_EQ(sent, console::Sent::out_of_time);
+}
+
+// A listening socket is no caller's line: a send on it would never return.
+TEST(SocketCheck, AListeningSocketIsNone) {
+    const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    EXPECT_FALSE(console::is_socket(static_cast<console::Handle>(listener)));
+    ::closesocket(listener);
+}
+
 TEST_F(SocketLine, CommandBytesOfOursLeaveDoubled) {
     const std::string text = "\xDB\xFF \xFF\xFF!";
     EXPECT_EQ(console::send(text.data(), text.size()), console::Sent::all);
@@ -118,9 +158,9 @@ TEST_F(SocketLine, CommandBytesOfOursLeaveDoubled) {
 TEST_F(SocketLine, AHangUpEndsTheWaitAndEveryRead) {
     EXPECT_FALSE(console::key_waiting(50));
     caller_hangs_up();
-    const std::int64_t start = console::monotonic_ms();
+    const std::int64_t start = monotonic_clock::now_ms();
     EXPECT_TRUE(console::key_waiting(10000));
-    EXPECT_LT(console::monotonic_ms() - start, 5000);
+    EXPECT_LT(monotonic_clock::now_ms() - start, 5000);
     EXPECT_EQ(console::read_key(), -1);
     EXPECT_TRUE(console::key_waiting(10000));
 }

@@ -140,8 +140,9 @@ class Wine:
 class Board:
     """The Windows board with one caller: us."""
 
-    def __init__(self, wine, board, door, directory, caller, comm_type=2, clock=None):
-        self.process = wine.start(board, [door, windows_path(directory), caller, str(comm_type)],
+    def __init__(self, wine, board, door, directory, caller, comm_type=2, clock=None, options=()):
+        self.process = wine.start(board, [door, windows_path(directory), caller, str(comm_type)] +
+                                  list(options),
                                   directory, clock, stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE)
         self.said = b""
@@ -424,6 +425,35 @@ def telnet_commands_at_the_prompt(checks, arguments, wine, work):
     checks.check("telnet: the door ends with 0", code == 0, b"%r" % code)
 
 
+def flood_at_the_prompt(checks, arguments, wine, work):
+    """A caller who sends telnet commands without end, or opens a subnegotiation and never closes
+    it, is idle all the same: the door ends at the idle limit. The bound is generous; bench/flood
+    measures how soon on Linux."""
+    idle = 5
+    for what, flood in (("IAC NOP flood", bytes([IAC, 241]) * 4096),
+                        ("endless IAC SB", bytes([IAC, 250, 24]) + b"ab" * 4096)):
+        directory = make_door_directory(work, "flood-" + what.split()[1], "0 1 0 0 0 0 2",
+                                        arguments.demo)
+        board = Board(wine, arguments.board, arguments.door, directory, b"ADA",
+                      options=["--idle=%d" % idle])
+        checks.check(what + ": the key prompt comes", board.wait_for(OPENING_FRAME),
+                     bytes(board.received))
+        started = time.monotonic()
+        board.sock.setblocking(False)
+        code = None
+        while code is None and time.monotonic() - started < 60:
+            try:
+                board.sock.send(flood)
+            except (BlockingIOError, ConnectionError):
+                pass
+            board.pump(0.01)
+            code = board.door_ended(0.01)
+        took = time.monotonic() - started
+        board.finish()
+        checks.check("%s: the door ends at the idle limit (%.2f s after %d s)" % (what, took, idle),
+                     code == 0 and took < idle + 10, b"%r" % code)
+
+
 def replaced_at_the_prompt(checks, arguments, wine, work):
     directory = make_door_directory(work, "replaced", "0 1 0 0 0 0 1", arguments.demo)
     board = Board(wine, arguments.board, arguments.door, directory, b"ADA")
@@ -668,6 +698,7 @@ def main():
         hang_up_at_the_prompt(checks, arguments, wine, work)
         telnet_commands_at_the_prompt(checks, arguments, wine, work)
         connecting_back(checks, arguments, wine, work)
+        flood_at_the_prompt(checks, arguments, wine, work)
         replaced_at_the_prompt(checks, arguments, wine, work)
         local_logon(checks, arguments, wine, work)
         setup_runs(checks, arguments, wine, work)

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <span>
 
 #include "common/command_line.hpp"
 #include "common/failure_log.hpp"
@@ -64,6 +65,18 @@ bool read_port(const char* text, std::uint16_t& port) {
     return true;
 }
 
+// The caller file the command line names, or else the BBSDEV.DRP the environment names.
+void take_caller_file(std::span<char*> operands, Arguments& arguments) {
+    const char* const named_bbsdev = std::getenv("BBSDEV_DRP");
+    if (operands.empty() && named_bbsdev != nullptr && *named_bbsdev != '\0') {
+        arguments.caller_file = named_bbsdev;
+        arguments.caller_file_is_bbsdev = true;
+        return;
+    }
+    if (operands.empty()) command_line::refuse(velmora, {"no caller file given"});
+    arguments.caller_file = operands.front();
+}
+
 }  // namespace
 
 Arguments parse_arguments(int argc, char** argv) {
@@ -114,14 +127,7 @@ Arguments parse_arguments(int argc, char** argv) {
     // A board that connects the door back has done the telnet work on its side.
     if (arguments.port != 0 && !telnet_given)
         arguments.socket_telnet = console::SocketTelnet::board;
-    const char* const named_bbsdev = std::getenv("BBSDEV_DRP");
-    if (line.operands().empty() && named_bbsdev != nullptr && *named_bbsdev != '\0') {
-        arguments.caller_file = named_bbsdev;
-        arguments.caller_file_is_bbsdev = true;
-    } else {
-        if (line.operands().empty()) command_line::refuse(velmora, {"no caller file given"});
-        arguments.caller_file = line.operands().front();
-    }
+    take_caller_file(line.operands(), arguments);
     failure_log::identify("velmora", arguments.caller_file);
     return arguments;
 }

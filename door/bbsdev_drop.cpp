@@ -197,6 +197,7 @@ bool is_dimension(std::string_view value) {
 }
 
 bool is_yes_or_no(std::string_view value) { return value == "Y" || value == "N"; }
+bool is_yes(std::string_view value) { return value == "Y"; }
 
 // A BCP 47 tag's shape: subtags of 1 to 8 letters and digits joined by '-', the first of 2 to 8
 // letters, or x or i (private use, the old registered tags).
@@ -261,7 +262,9 @@ constexpr Rule rules_before[] = {
     {5, not_empty, "a user key"},
     {6, is_dimension, "a screen width of 1 to 65535"},
     {7, is_dimension, "a screen height of 1 to 65535"},
-    {8, is_yes_or_no, "Y or N for ANSI"},
+    // N is a terminal without ANSI, which every screen of the door needs: a door that cannot
+    // serve the caller says so rather than sending what the terminal would show as garbage.
+    {8, is_yes, "Y for ANSI, which every screen of the door needs"},
     {9, is_yes_or_no, "Y or N for RIP"},
 };
 constexpr Rule rules_after[] = {

@@ -155,8 +155,8 @@ Expected reference(const std::string& file) {
         if (!matches(lines[index], R"(\d{1,9})") || std::stol(lines[index]) < 1 ||
             std::stol(lines[index]) > 65535)
             return refuse(index + 1);
-    for (int index : {7, 8})
-        if (!matches(lines[index], "[YN]")) return refuse(index + 1);
+    if (lines[7] != "Y") return refuse(8);  // the door's screens need ANSI
+    if (!matches(lines[8], "[YN]")) return refuse(9);
     expected.has_logoff = !lines[10].empty();
     if (expected.has_logoff &&
         (!reference_time(lines[10], expected.logoff) || expected.logoff <= now))

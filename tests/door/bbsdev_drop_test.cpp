@@ -75,6 +75,7 @@ std::vector<RefusedCase> refused_cases() {
         {"WidthTooBig", with_line(6, "65536"), 6, "width"},
         {"HeightWord", with_line(7, "tall"), 7, "height"},
         {"AnsiLowerCase", with_line(8, "y"), 8, "ANSI"},
+        {"AnsiNo", with_line(8, "N"), 8, "ANSI, which every screen of the door needs"},
         {"RipEmpty", with_line(9, ""), 9, "RIP"},
         {"LogoffLocalTime", with_line(11, "2026-08-29T20:00:00"), 11, "RFC 3339"},
         {"LogoffOffset", with_line(11, "2026-08-29T22:00:00+02:00"), 11, "RFC 3339"},

@@ -24,12 +24,11 @@ case $seconds in
 esac
 . "$root/scripts/packages.sh"
 
-# libclang-rt-dev holds libFuzzer and the sanitizer runtimes for the default clang.
-install_missing clang libclang-rt-dev cmake make
+bash "$root/scripts/prepare-machine.sh" fuzz
 
 build="$root/build-fuzz"
 cmake -S "$root/fuzz" --preset fuzz >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"$(jobs)" >/dev/null
 
 passed=0 failed=0
 while read -r target; do

@@ -3,24 +3,38 @@
 # NAME means the machine's own architecture, NAME:ARCH another one (added with
 # `dpkg --add-architecture` first).
 install_missing() {
-    local native missing=()
-    native=$(dpkg --print-architecture)
-    for package in "$@"; do
-        local name=${package%%:*} architecture=$native
-        [[ $package != *:* ]] || architecture=${package#*:}
-        # dpkg-query answers for every installed architecture of a name, so a foreign one must
-        # not pass for the one asked for; an architecture-independent package serves them all.
-        dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
-            grep -qE "^($architecture|all) install ok installed$" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing ${missing[*]} ..."
+    local missing
+    missing=$(missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    # shellcheck disable=SC2206 # one word per package
+    local names=($missing)
+    echo "Installing ${names[*]} ..."
     local sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
-        -o DPkg::Lock::Timeout=600 "${missing[@]}"
+        -o DPkg::Lock::Timeout=600 "${names[@]}"
+}
+
+# Those of the named packages (NAME or NAME:ARCH, as for install_missing) that are not
+# installed, on one line (sourced).
+missing_packages() {
+    local missing=()
+    for package in "$@"; do
+        installed "$package" || missing+=("$package")
+    done
+    echo "${missing[*]}"
+}
+
+# Whether the package (NAME or NAME:ARCH) is installed (sourced). dpkg-query answers for every
+# installed architecture of a name, so a foreign one must not pass for the one asked for; an
+# architecture-independent package serves them all.
+installed() {
+    local name=${1%%:*} architecture
+    architecture=$(dpkg --print-architecture)
+    [[ $1 != *:* ]] || architecture=${1#*:}
+    dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
+        grep -qE "^($architecture|all) install ok installed$"
 }
 
 # Adds the named foreign architectures to dpkg where missing, so that their packages can be
@@ -34,4 +48,10 @@ add_architectures() {
             $sudo dpkg --add-architecture "$architecture"
     done
     # A new architecture's packages are all missing, so install_missing's update fetches its lists.
+}
+
+# How many jobs every leg builds and tests with: VELMORA_JOBS when set, else one per processor
+# (sourced).
+jobs() {
+    echo "${VELMORA_JOBS:-$(nproc)}"
 }

@@ -6,15 +6,16 @@
 # kernel's binfmt_misc, and the shipped tests build and check the target's programs. Left out:
 # the tests labelled native_only, which build for this machine whatever the toolchain (with
 # this machine's clang, say) and so would repeat the native run.
-#   test-cross.sh aarch64|armhf
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=test-cross.sh
 help_text="Usage: bash scripts/test-cross.sh aarch64|armhf
-Builds everything for 64-bit (aarch64) or 32-bit (armhf) ARM with Debian's
-cross compiler in build-aarch64/ or build-armhf/ and runs every test under
-qemu-user. It installs the cross compiler and the target's libraries, adds the
-target's architecture to dpkg and mounts binfmt_misc when missing.
+Readies the machine for the ARM leg (scripts/prepare-machine.sh aarch64 or
+armhf says what it changes: the cross compiler and the target's libraries, the
+target's dpkg architecture, qemu-user-static, binfmt_misc), builds everything
+for 64-bit (aarch64) or 32-bit (armhf) ARM in build-aarch64/ or build-armhf/
+(the preset of that name) and runs every test under qemu-user. Builds and tests
+with VELMORA_JOBS jobs, one per processor when unset.
 
   -h, --help       show this help and exit
 "
@@ -22,32 +23,14 @@ target's architecture to dpkg and mounts binfmt_misc when missing.
 script_operands 1 "$@"
 set -- "${operands[@]}"
 case ${1:-} in
-    aarch64) debian=arm64 triplet=aarch64-linux-gnu qemu=qemu-aarch64 ;;
-    armhf) debian=armhf triplet=arm-linux-gnueabihf qemu=qemu-arm ;;
+    aarch64 | armhf) ;;
     '') usage_error "no target given: aarch64 or armhf" ;;
     *) usage_error "unknown target '$1': aarch64 or armhf" ;;
 esac
 . "$root/scripts/packages.sh"
+bash "$root/scripts/prepare-machine.sh" "$1"
 
-# The tools that the tests run on this machine's side.
-install_missing cmake make pkg-config faketime ansilove imagemagick mandoc inetutils-telnetd \
-    socat python3
-# The target's libraries come as packages of its own architecture, beside the machine's.
-add_architectures "$debian"
-install_missing "g++-$triplet" qemu-user-static binfmt-support \
-    "libc6:$debian" "libstdc++6:$debian" "libgtest-dev:$debian" "libgmock-dev:$debian" \
-    "libvterm-dev:$debian" "libfaketime:$debian"
-
-# The tests start the target's programs as any program (fork and exec), so the kernel must hand
-# them to qemu itself.
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-binfmt=/proc/sys/fs/binfmt_misc
-[ -e "$binfmt/register" ] || $sudo mount binfmt_misc -t binfmt_misc "$binfmt"
-[ "$(head -n 1 "$binfmt/$qemu" 2>/dev/null)" = enabled ] || $sudo update-binfmts --enable "$qemu"
-
-build="$root/build-$1"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$triplet.cmake" \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 300 -LE native_only
+cd "$root"
+cmake --preset "$1" >/dev/null
+cmake --build --preset "$1" -j"$(jobs)"
+ctest --preset "$1" -j"$(jobs)"

@@ -26,8 +26,7 @@ qemu-user. It installs the Debian packages it needs. Exits 0 when all passed.
 script_operands 0 "$@"
 . "$root/scripts/packages.sh"
 
-install_missing debhelper lintian devscripts dpkg-dev systemd autopkgtest telnet inetutils-telnetd \
-    g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static
+bash "$root/scripts/prepare-machine.sh" package
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 version=$(cd "$root" && dpkg-parsechangelog -S Version)

@@ -4,29 +4,36 @@
 # platform's Windows files in a test program, and the door (through a Windows board, on a real
 # socket) and setup compared byte for byte with the Linux build's.
 #
-#   bash scripts/test-windows.sh LINUX-BUILD-DIRECTORY
-#
 # One wineserver stays up for the whole run, in a wine prefix inside the build directory: each
 # program then starts in a few hundredths of a second instead of most of one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=test-windows.sh
-help_text="Usage: bash scripts/test-windows.sh LINUX-BUILD-DIRECTORY
-Builds the Windows programs with mingw-w64 and runs their tests under wine,
+help_text="Usage: bash scripts/test-windows.sh [LINUX-BUILD-DIRECTORY]
+Readies the machine for the Windows leg (scripts/prepare-machine.sh windows
+says what it changes), builds the Windows programs and their tests with
+mingw-w64 in build-windows/ (preset windows) and runs the tests under wine,
 comparing the door and setup with the Linux build's in LINUX-BUILD-DIRECTORY
-(which holds door/velmora), then checks the release zip.
+(which holds door/velmora; build-test/ when none is named, built first when it
+has no door), then checks the release zip. Builds and tests with VELMORA_JOBS
+jobs, one per processor when unset.
 
   -h, --help       show this help and exit
 "
 . "$root/scripts/script_line.bash"
 script_operands 1 "$@"
 set -- "${operands[@]}"
-[ $# -eq 1 ] || usage_error "no Linux build directory given"
-[ -x "$1/door/velmora" ] || usage_error "'$1' holds no door/velmora: build it first"
 . "$root/scripts/packages.sh"
+bash "$root/scripts/prepare-machine.sh" windows
+if [ $# -eq 0 ]; then
+    set -- "$root/build-test"
+    if [ ! -x "$1/door/velmora" ]; then
+        bash "$root/scripts/prepare-machine.sh" native
+        (cd "$root" && cmake --preset test >/dev/null && cmake --build --preset test -j"$(jobs)")
+    fi
+fi
+[ -x "$1/door/velmora" ] || usage_error "'$1' holds no door/velmora: build it first"
 linux_build=$(cd "$1" && pwd)
-
-install_missing g++-mingw-w64-x86-64 wine wine64 googletest python3 faketime
 
 build="$root/build-windows"
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
@@ -36,15 +43,13 @@ wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wineboot -i </dev/null >/dev/null 2>&1
 
-cmake -S "$root" -B "$build" --toolchain "$root/cmake/toolchains/x86_64-w64-mingw32.cmake" \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-    -DVELMORA_LINUX_BUILD="$linux_build" >/dev/null
-cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j4 --timeout 120
+cd "$root"
+cmake --preset windows -DVELMORA_LINUX_BUILD="$linux_build" >/dev/null
+cmake --build --preset windows -j"$(jobs)"
+ctest --preset windows -j"$(jobs)"
 
 # The release zip is a ready door directory: unpacked into an empty private directory, its door
 # greets a local logon (comm type 0) on the console with the shipped settings and quotes.
-install_missing zip unzip
 output=$(mktemp -d)
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$output"' EXIT
 bash "$root/scripts/release.sh" --target windows-x86_64 \

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The shared pieces: CP437 art, the output stream, control sequences, the settings file, and the
-// console's keys from a pipe.
+// The shared pieces on a line or a file: CP437 against the system's converter, the output
+// stream, control sequences, the settings file's writer, and the console's keys from a pipe.
+// (Those that need neither, and the settings file's reader: text_test.cpp, settings_test.cpp.)
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,11 +9,9 @@
 #include <unistd.h>
 
 #include "common/settings.hpp"
-#include "common/cp437.hpp"
 #include "common/output.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
-#include "text/decimal.hpp"
 #include "tests/support/attached_line.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
@@ -21,7 +20,6 @@
 
 namespace {
 
-using namespace cp437::literals;
 using support::PrintTo;
 
 // What one print makes of its text on the line.
@@ -39,13 +37,6 @@ TEST(Cp437, EveryHighByteShowsTheGlyphTheSystemConverterGives) {
                            all_high_bytes);
     ASSERT_EQ(iconv.finish.exit_code, 0);
     EXPECT_EQ(support::cp437_to_utf8(all_high_bytes), iconv.output);
-}
-
-TEST(Cp437, ArtBecomesSingleBytesAndKeepsEscapes) {
-    constexpr auto art = u8"\e[0;1;30m┌"_cp437 + cp437::repeat<3>(u8"─"_cp437) + u8"┐"_cp437 +
-                         cp437::blanks<2>() + u8"█▀▄═"_cp437;
-    EXPECT_EQ(art.view(), "\x1b[0;1;30m\xDA\xC4\xC4\xC4\xBF  \xDB\xDF\xDC\xCD");
-    static_assert(art.size == 9 + 5 + 2 + 4);
 }
 
 TEST(Output, EveryLineFeedLeavesAsCarriageReturnLineFeed) {
@@ -81,14 +72,6 @@ TEST(Output, AnotherLineTakesTheBytesFromTheAttachOn) {
     EXPECT_EQ(first.written(), "one\r\n");
 }
 
-TEST(Text, DecimalPrintsAsPercentD) {
-    const std::pair<long, std::string> cases[] = {
-        {0, "0"}, {7, "7"}, {-2, "-2"}, {32767, "32767"}, {-32768, "-32768"},
-        {LONG_MIN, std::to_string(LONG_MIN)}};
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(std::string_view(text::Decimal(value)), text) << value;
-}
-
 TEST(Terminal, OperationsSendTheirControlSequences) {
     EXPECT_EQ(printed_by([] { terminal::goto_xy(8, 12); }), "\x1b[12;8H");
     EXPECT_EQ(printed_by([] { terminal::goto_xy(1, 30); }), "\x1b[30;1H");
@@ -96,41 +79,6 @@ TEST(Terminal, OperationsSendTheirControlSequences) {
     EXPECT_EQ(printed_by([] { terminal::clear_screen(); }), "\x1b[40m\x1b[2J");
     EXPECT_EQ(printed_by([] { terminal::clear_to_eol(); }), "\x1b[K");
 }
-
-struct ReadCase {
-    const char* name;
-    std::string text;
-    int converted;
-    DisplayOptions options;
-};
-
-class ReadOptions : public testing::TestWithParam<ReadCase> {};
-
-TEST_P(ReadOptions, ReadsAsFormattedScanningDoes) {
-    support::DoorDirectory folder;
-    folder.write("VELMORA.INI", GetParam().text);
-    const int file = ::open(folder.file("VELMORA.INI").c_str(), O_RDONLY);
-    DisplayOptions options{};
-    EXPECT_EQ(read_options(file, options), GetParam().converted);
-    ::close(file);
-    for (auto field : setting_fields) EXPECT_EQ(options.*field, GetParam().options.*field);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, ReadOptions,
-    testing::ValuesIn(std::vector<ReadCase>{
-        {"WrittenForm", "1 1 0 1 0 1 3", 7, {1, 1, 0, 1, 0, 1, 3}},
-        {"OnePerLineWithCarriageReturns", "1\r\n0\r\n1\r\n0\r\n1\r\n0\r\n12\r\n", 7, {1, 0, 1, 0, 1, 0, 12}},
-        {"TabsAndRunsOfBlanks", "\t1   2\t\t-1\n\n 0 0 0 -7", 7, {1, 2, -1, 0, 0, 0, -7}},
-        {"Empty", "", 0, {}},
-        {"OneValue", "1", 1, {1, 0, 0, 0, 0, 0, 0}},
-        {"WordStopsTheRead", "1 1 0 1 0 1 word 5", 6, {1, 1, 0, 1, 0, 1, 0}},
-        {"SignWithoutDigits", "1 - 2", 1, {1, 0, 0, 0, 0, 0, 0}},
-        {"PlusSign", "+5 1", 2, {5, 1, 0, 0, 0, 0, 0}},
-        {"CtrlZEndsTheFile", "1 1\x1a 1 1", 2, {1, 1, 0, 0, 0, 0, 0}},
-        {"OutOfRangeHeldAtTheEnds", "99999 -99999 32767 -32768", 4, {32767, -32768, 32767, -32768, 0, 0, 0}},
-    }),
-    support::case_name);
 
 TEST(WriteOptions, SevenValuesSingleBlanksNoLineEnd) {
     EXPECT_EQ(SettingsText({1, 1, 0, 1, 0, 1, 3}).view(), "1 1 0 1 0 1 3");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The caller's line on a socket, in the test's own process: telnet commands are never keys, a
 // key stays in the socket until it is read, 0xFF is doubled only on a raw telnet connection,
-// and the far end's close is the caller gone.
+// and the far end's close is the caller gone. (The telnet reader on its own: telnet_test.cpp.)
 
 #include <gtest/gtest.h>
 #include <string>

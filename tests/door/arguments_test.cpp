@@ -18,6 +18,7 @@
 #include "door/arguments.hpp"
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "tests/support/bytes.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
@@ -219,7 +220,7 @@ TEST_P(DoorCommandLine, RunsTheDoorAsTheCallerFileAloneDoes) {
     const DoorRun run = run_door(directory, row.arguments);
     EXPECT_EQ(run.result.finish.signal, 0);
     EXPECT_EQ(run.result.finish.exit_code, 0);
-    EXPECT_EQ(run.result.output, reference.result.output);
+    EXPECT_TRUE(support::same_bytes(reference.result.output, run.result.output));
     EXPECT_EQ(run.errors, "");
 }
 

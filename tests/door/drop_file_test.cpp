@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/bytes.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
@@ -235,7 +236,7 @@ TEST_P(NameControls, ReachTheCallerAsTheNameWithoutThem) {
     EXPECT_EQ(shown_name(dirty.output), row.shown);
     // Byte for byte what the name without its control bytes gives: none of them, nor anything
     // they would have started, reaches the terminal.
-    EXPECT_EQ(dirty.output, clean.output);
+    EXPECT_TRUE(support::same_bytes(clean.output, dirty.output));
     const std::string scheme = row.short_name ? "\e[0;31mH\e[1mi" : "\e[0;35mH\e[1mi";
     EXPECT_NE(dirty.output.find(scheme), std::string::npos)
         << (row.short_name ? "a long name's scheme for a short name" : "a short name's scheme");

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/bytes.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
@@ -303,7 +304,7 @@ const Caller bob_odd{"Bob", true};
 void expect_success(const support::Result& result, const std::string& expected) {
     EXPECT_EQ(result.finish.exit_code, 0);
     EXPECT_EQ(result.finish.signal, 0);
-    EXPECT_EQ(result.output, expected);
+    EXPECT_TRUE(support::same_bytes(expected, result.output));
 }
 
 // ---------------------------------------------------------------------------------------------

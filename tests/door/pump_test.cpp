@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/bytes.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
@@ -171,8 +172,8 @@ TEST_P(BoardPump, GetsEveryByteThatAPipeGets) {
         ASSERT_TRUE(run.finish.has_value()) << "the door did not end: " << run.passed_on;
         EXPECT_EQ(run.finish->signal, 0);
         EXPECT_EQ(run.finish->exit_code, row.exit_code);
-        EXPECT_EQ(without_frames(run.passed_on), piped.output)
-            << run.passed_on.size() << " bytes passed on, " << piped.output.size() << " sent";
+        EXPECT_TRUE(support::same_bytes(piped.output, without_frames(run.passed_on)))
+            << "(expected: what the door sent on a pipe; seen: what the board passed on)";
     }
 }
 

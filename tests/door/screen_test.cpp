@@ -550,6 +550,39 @@ TEST(PlainTimeDate, FramesTimeAndDateBelowTheQuote) {
     shown.expect_cursor(1, 11);
 }
 
+// The text in columns 9 to 16 of the first row whose frame is labelled `label`; empty when none.
+std::string framed_value(const support::Screen& screen, std::string_view label) {
+    for (int row = 1; row <= 25; ++row)
+        if (screen.text(row, 3, 6) == label) return screen.text(row, 9, 16);
+    return {};
+}
+
+// Past the last second of a 32-bit clock (2038-01-19 03:14:07 UTC): the time and date as they
+// are, and each day's logon seeded by its own second, so the days do not all draw one quote.
+// The moments are text, so that the test's own clock arithmetic cannot hide the fault.
+TEST(PlainTimeDate, IsRightPast2038AndTheDaysDrawTheirOwnQuotes) {
+    DoorDirectory directory;
+    std::string quotes;
+    for (int quote = 1; quote <= 40; ++quote) quotes += "#Quote " + std::to_string(quote) + "\n";
+    set_up(directory, "0 0 1 0 0 0 1", quotes, "bob");
+    std::vector<std::string> drawn;
+    for (const std::string moment : {"2038-01-19 03:14:08", "2038-01-20 03:14:09",
+                                     "2038-01-22 15:00:00", "2106-02-07 06:28:16"}) {
+        SCOPED_TRACE(moment);
+        support::Screen screen;
+        screen.feed(door_output(directory, moment));
+        EXPECT_EQ(framed_value(screen, "time"), moment.substr(11)) << screen.dump();
+        EXPECT_EQ(framed_value(screen, "date"),
+                  moment.substr(5, 2) + "/" + moment.substr(8, 2) + "/" + moment.substr(2, 2))
+            << screen.dump();
+        for (int row = 1; row <= 25; ++row)
+            if (screen.text(row).starts_with("Quote ")) drawn.push_back(screen.text(row));
+    }
+    ASSERT_EQ(drawn.size(), 4u) << "a logon showed no quote";
+    EXPECT_NE(std::count(drawn.begin(), drawn.end(), drawn.front()), 4)
+        << "every day drew " << drawn.front();
+}
+
 // ---------------------------------------------------------------------------------------------
 // A cleared screen, wherever the cursor stood
 

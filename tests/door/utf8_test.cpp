@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
@@ -45,24 +46,6 @@ std::string door_output(const DoorDirectory& directory, std::vector<std::string>
     return result.output;
 }
 
-// The first place where two byte streams part, with a little of each, for a readable failure.
-std::string first_difference(const std::string& got, const std::string& wanted) {
-    std::size_t at = 0;
-    while (at < got.size() && at < wanted.size() && got[at] == wanted[at]) ++at;
-    if (at == got.size() && at == wanted.size()) return "";
-    auto around = [at](const std::string& bytes) {
-        std::string shown;
-        for (unsigned char byte : bytes.substr(at, 24)) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X ", byte);
-            shown += hex;
-        }
-        return shown;
-    };
-    return "from byte " + std::to_string(at) + " of " + std::to_string(got.size()) + " sent: " +
-           around(got) + "; of " + std::to_string(wanted.size()) + " wanted: " + around(wanted);
-}
-
 class DoorUtf8 : public ::testing::TestWithParam<Utf8Case> {
 protected:
     void SetUp() override {
@@ -87,7 +70,7 @@ protected:
 TEST_P(DoorUtf8, SendsWhatIconvMakesOfTheCp437Output) {
     const support::Result converted = support::iconv(cp437_, "CP437", "UTF-8");
     ASSERT_EQ(converted.finish.exit_code, 0);
-    EXPECT_EQ(first_difference(utf8_, converted.output), "");
+    EXPECT_TRUE(support::same_bytes(converted.output, utf8_, support::Charset::utf8));
 }
 
 TEST_P(DoorUtf8, ShowsTheSameGlyphsInTheSameCells) {

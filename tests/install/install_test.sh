@@ -32,6 +32,11 @@ door_text() {
         sed -e 's/\x1b\[[0-9;]*[A-Za-z]//g' -e 's/ *$//'
 }
 
+# What the door showed, on standard error: its CP437 as the glyphs a caller sees.
+shown() {
+    iconv -f CP437 -t UTF-8 "$1" >&2
+}
+
 # Installs into DIRECTORY with the named way, keeping its report.
 install_with() {
     local way=$1 directory=$2
@@ -86,9 +91,11 @@ for way in install.sh cmake; do
     # The door runs there and shows one of the shipped quotes.
     printf '1\nTEST CALLER\n' >"$door/CALLER"
     door_text "$door" >"$work/shown" || fail "$way: the installed door ended with status $?"
-    grep -qF "Your quote for this logon, Test Caller." "$work/shown" &&
-        grep -qxF -f <(cat "$root"/demo/VELMORA.[01] | grep -v '^#' | grep .) "$work/shown" ||
-        { fail "$way: the installed door showed no shipped quote:"; cat "$work/shown" >&2; }
+    heading="Your quote for this logon, Test Caller."
+    grep -qF "$heading" "$work/shown" ||
+        { fail "$way: expected the heading \"$heading\"; the door showed:"; shown "$work/shown"; }
+    grep -qxF -f <(cat "$root"/demo/VELMORA.[01] | grep -v '^#' | grep .) "$work/shown" ||
+        { fail "$way: expected a line of a shipped quote; the door showed:"; shown "$work/shown"; }
 
     # Again, after the sysop changed the settings and the quotes and dropped a file, and a
     # program was damaged: settings and quotes stay, the dropped file stays away, the programs
@@ -106,7 +113,7 @@ for way in install.sh cmake; do
     cmp -s "$build/setup/setup" "$door/setup" || fail "$way did not put setup back"
     door_text "$door" >"$work/shown" || fail "$way: the door ended with status $? after the update"
     grep -qxE "Our own quote\.|And another\." "$work/shown" ||
-        { fail "$way: the door did not show the sysop's quote:"; cat "$work/shown" >&2; }
+        { fail "$way: the door did not show the sysop's quote:"; shown "$work/shown"; }
 
     # Only VELMORA.<number> counts as quotes: a backup or a lower-case name does not.
     door="$work/$way/other"

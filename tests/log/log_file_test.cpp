@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.hpp"
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
@@ -136,7 +137,7 @@ TEST_P(UnwritableLogFile, ChangesNothingElse) {
     ASSERT_EQ(without.finish.exit_code, 1);
     EXPECT_EQ(with.finish.signal, without.finish.signal);
     EXPECT_EQ(with.finish.exit_code, without.finish.exit_code);
-    EXPECT_EQ(with.output, without.output);
+    EXPECT_TRUE(support::same_bytes(without.output, with.output));
     EXPECT_EQ(directory.listing(), "CALLER.TXT VELMORA.0 VELMORA.INI");
 }
 

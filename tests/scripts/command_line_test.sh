@@ -10,7 +10,7 @@ source_scripts=$1
 built_scripts=$2
 . "$(dirname "$0")/../package/support.sh"
 
-scripts=("$source_scripts"/{demo,pictures,install,fuzz,test,test-windows,test-cross,test-package,release,package}.sh
+scripts=("$source_scripts"/{demo,pictures,install,fuzz,test,test-native,test-windows,test-cross,test-package,prepare-machine,release,package}.sh
     "$built_scripts"/velmora-{install,node,telnet})
 for script in "${scripts[@]}"; do
     name=${script##*/}

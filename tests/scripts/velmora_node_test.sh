@@ -30,9 +30,9 @@ check() {
     checks=$((checks + 1))
     if ! "$@"; then
         failures=$((failures + 1))
-        echo "FAIL: $what"
+        echo "FAIL: expected: $what"
         if [ -n "$output_file" ]; then
-            echo "--- the screen the run left:"
+            echo "--- seen instead, the screen the run left:"
             "$text_screen" --text "$output_file"
             echo "---"
         fi
@@ -125,7 +125,7 @@ run_logon() {
     local call="velmora-node ${*//$work/WORK}"
     check "$call: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
     if [ -n "$expected_text" ]; then
-        check "$call: shows \"$expected_text\"" "$output" shows "$output" "$expected_text"
+        check "$call: to show \"$expected_text\"" "$output" shows "$output" "$expected_text"
     fi
     check "$call: leaves no caller file" "" no_file_left
 }
@@ -193,7 +193,7 @@ run_login() {
         PATH="${wrapper%/*}:$PATH" timeout -k 1 "$(time_left)" "$plain/$login" "$@" >"$output" 2>&1
     local status=$?
     check "$login: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
-    check "$login: shows \"$expected_text\"" "$output" shows "$output" "$expected_text"
+    check "$login: to show \"$expected_text\"" "$output" shows "$output" "$expected_text"
     check "$login: leaves no caller file" "" no_file_left
 }
 
@@ -249,7 +249,7 @@ start_node 5    TERM   "Your quote for this logon, Linus."           $'linus\n\n
 
 start_waits 20
 for node in 1 2 3 4 5; do
-    check "node $node shows \"${waits_for[$node]}\"" "$work/node$node.out" \
+    check "node $node to show \"${waits_for[$node]}\"" "$work/node$node.out" \
         wait_for_text "$work/node$node.out" "${waits_for[$node]}" "${pid_of[$node]}"
 done
 for node in 1 2 3 5; do

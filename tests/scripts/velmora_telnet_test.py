@@ -8,11 +8,16 @@ keep the key prompt waiting until one key, deliver the prompt's closing erase as
 bytes and a 0xFF of the quote doubled; a hang-up at the prompt ends the door. velmora-node on a
 bare TCP socket refuses to run the door.
 
-    velmora_telnet_test.py SCRIPTS-DIRECTORY DOOR
+    velmora_telnet_test.py SCRIPTS-DIRECTORY DOOR [PART]
+
+PART is one client behaviour (negotiating_crlf ... refusing_lf), utf8 or bare_socket; without
+it every part runs, one after the other. Each part has a door directory and a node of its own,
+so that parts can run side by side.
 
 Exit 77 (skipped) when telnetd or socat is missing, except with CI=true: there they must be.
 """
 
+import functools
 import os
 import re
 import shutil
@@ -179,9 +184,9 @@ class Checks:
             self.passed += 1
             return
         self.failed += 1
-        print(f"FAIL: {what}")
+        print(f"FAIL: expected: {what}")
         if shown:
-            print(f"--- the client got: {bytes(shown)[-1500:]!r}")
+            print(f"--- seen instead, the last of what the client got: {bytes(shown)[-1500:]!r}")
 
 
 def free_port():
@@ -312,47 +317,46 @@ CASES = [(f"{style}_{end_name}", negotiates, line_end)
          for end_name, line_end in (("crlf", b"\r\n"), ("crnul", b"\r\0"), ("lf", b"\n"))]
 
 
-def run_logons(checks, node, end):
+def run_logons(case, negotiates, line_end, checks, node, end):
     checks.check(f"the door ends its prompt with the erase (got {end!r})", end.startswith(ERASE))
-    for case, negotiates, line_end in CASES:
-        # A logon that one key ends.
-        client, ok = log_on(node, negotiates, line_end)
-        checks.check(f"{case}: name prompt, then the key prompt", ok, client.data)
-        if not ok:
-            client.hang_up()
-            continue
-        checks.check(f"{case}: greets Ada Lovelace (got {greeted_as(client.data)!r})",
-                     greeted_as(client.data) == b"Ada Lovelace", client.data)
-        checks.check(f"{case}: the line end echoes as no ^@ or ^M",
-                     b"^@" not in client.data and b"^M" not in client.data, client.data)
-        checks.check(f"{case}: 0xFF of the quote arrives doubled, as itself",
-                     QUOTE_LINE in client.data, client.data)
-        client.pump(1.0)
-        checks.check(f"{case}: the prompt still waits after 1 s",
-                     ERASE not in client.data and not client.closed, client.data)
-        client.type(b"x")
-        closed = client.wait_closed(5)
-        checks.check(f"{case}: one key ends the logon", closed, client.data)
-        checks.check(f"{case}: the erase and the rest of the door's end arrive",
-                     client.data.endswith(end), client.data)
+    # A logon that one key ends.
+    client, ok = log_on(node, negotiates, line_end)
+    checks.check(f"{case}: name prompt, then the key prompt", ok, client.data)
+    if not ok:
         client.hang_up()
+        return
+    checks.check(f"{case}: greets Ada Lovelace (got {greeted_as(client.data)!r})",
+                 greeted_as(client.data) == b"Ada Lovelace", client.data)
+    checks.check(f"{case}: the line end echoes as no ^@ or ^M",
+                 b"^@" not in client.data and b"^M" not in client.data, client.data)
+    checks.check(f"{case}: 0xFF of the quote arrives doubled, as itself",
+                 QUOTE_LINE in client.data, client.data)
+    client.pump(1.0)
+    checks.check(f"{case}: the prompt still waits after 1 s",
+                 ERASE not in client.data and not client.closed, client.data)
+    client.type(b"x")
+    closed = client.wait_closed(5)
+    checks.check(f"{case}: one key ends the logon", closed, client.data)
+    checks.check(f"{case}: the erase and the rest of the door's end arrive",
+                 client.data.endswith(end), client.data)
+    client.hang_up()
 
-        # A caller who hangs up at the prompt.
-        client, ok = log_on(node, negotiates, line_end)
-        doors = node.doors()
-        checks.check(f"{case}: one door waits at the prompt (doors {doors})",
-                     ok and len(doors) == 1, client.data)
-        client.hang_up()
-        deadline = time.monotonic() + 3
-        while still_running(doors) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        checks.check(f"{case}: a hang-up at the prompt ends the door within 3 s",
-                     not still_running(doors))
+    # A caller who hangs up at the prompt.
+    client, ok = log_on(node, negotiates, line_end)
+    doors = node.doors()
+    checks.check(f"{case}: one door waits at the prompt (doors {doors})",
+                 ok and len(doors) == 1, client.data)
+    client.hang_up()
+    deadline = time.monotonic() + 3
+    while still_running(doors) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    checks.check(f"{case}: a hang-up at the prompt ends the door within 3 s",
+                 not still_running(doors))
 
 
 # A UTF-8 name typed on the node whose options hold --utf8: the caller file is CP437, and the
 # door with --utf8 shows it as UTF-8 again.
-def run_utf8_logon(checks, node, _):
+def run_utf8_logon(checks, node, _end):
     client, ok = log_on(node, True, b"\r\0", name="josé".encode())
     checks.check("utf8: name prompt, then the key prompt", ok, client.data)
     checks.check(f"utf8: greets José (got {greeted_as(client.data)!r})",
@@ -434,12 +438,25 @@ def main():
         print("SKIP")
         return SKIPPED
 
+    # Each part: the node's login script, or None for the bare socket, and what it runs.
+    parts = {row[0]: ("velmora-telnet", functools.partial(run_logons, *row)) for row in CASES}
+    parts["utf8"] = ("velmora-telnet-utf8", run_utf8_logon)
+    parts["bare_socket"] = (None, None)
+    chosen = sys.argv[3:] or list(parts)
+    unknown = [part for part in chosen if part not in parts]
+    if unknown:
+        print(f"FAIL: no part named {unknown[0]}; the parts are {', '.join(parts)}")
+        return 1
+
     checks = Checks()
-    with tempfile.TemporaryDirectory() as work:
-        directory = make_door_directory(work, scripts, door)
-        end = door_end(work, directory)
-        for login, run in (("velmora-telnet", run_logons),
-                           ("velmora-telnet-utf8", run_utf8_logon)):
+    for part in chosen:
+        login, run = parts[part]
+        with tempfile.TemporaryDirectory() as work:
+            directory = make_door_directory(work, scripts, door)
+            if login is None:
+                run_bare_socket(checks, scripts, directory)
+                continue
+            end = door_end(work, directory)
             node = Node(directory, login)
             try:
                 if listening(node.port):
@@ -448,7 +465,6 @@ def main():
                     checks.check(f"socat listens on port {node.port}", False)
             finally:
                 node.stop()
-        run_bare_socket(checks, scripts, directory)
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 0 if checks.failed == 0 else 1
 

@@ -40,6 +40,20 @@ using support::PrintTo;
 
 using support::colours::blue;
 
+// setup's environment on a file system without unnamed files (the shim, preloaded); a sanitizer
+// build must tolerate the shim ahead of its runtime.
+std::vector<std::string> without_unnamed_files() {
+    std::vector<std::string> settings = support::preloading({VELMORA_NO_TMPFILE_SHIM});
+    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return settings;
+}
+
+// The settings with one more.
+std::vector<std::string> with(std::vector<std::string> settings, std::string setting) {
+    settings.push_back(std::move(setting));
+    return settings;
+}
+
 std::string padded(std::string_view text) {
     std::string cells(text);
     cells.resize(80, ' ');
@@ -310,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<LeftFiles>{
         {"WithUnnamedFiles", {}},
         {"WithoutUnnamedFiles",
-         {"LD_PRELOAD=" VELMORA_NO_TMPFILE_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"}},
+         without_unnamed_files()},
     }),
     [](const testing::TestParamInfo<LeftFiles>& info) { return info.param.name; });
 
@@ -370,7 +384,7 @@ TEST_P(SetupSignalWhileSaving, LeavesOneWholeFileAndNoStrayFile) {
         [] {
             for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) ::signal(signal_number, SIG_DFL);
         },
-        {"LD_PRELOAD=" VELMORA_NO_TMPFILE_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0"});
+        without_unnamed_files());
     ASSERT_TRUE(setup.await_menu()) << setup.screen()->dump();
     ASSERT_TRUE(setup.press("1")) << setup.screen()->dump();
     setup.session().send("q");
@@ -672,9 +686,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<StormFileSystem>{
         {"WithUnnamedFiles", true, {}},
         // The shim's fsync at its own speed: the kills are spread over the whole save.
-        {"WithoutUnnamedFiles", false,
-         {"LD_PRELOAD=" VELMORA_NO_TMPFILE_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0",
-          "VELMORA_SHIM_FSYNC=at-once"}},
+        {"WithoutUnnamedFiles", false, with(without_unnamed_files(), "VELMORA_SHIM_FSYNC=at-once")},
     }),
     [](const testing::TestParamInfo<StormFileSystem>& info) { return info.param.name; });
 

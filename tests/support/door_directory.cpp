@@ -5,16 +5,35 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
 #include <vector>
 
 namespace support {
 
+// A name nobody else has, as mkdtemp would make it, with the standard library alone so that the
+// Windows build has it too: creation fails when the name is taken, and the next draw is tried.
+// Only the owner may enter it.
 DoorDirectory::DoorDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmora-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device seed;
+    std::mt19937 draws(seed());
+    std::uniform_int_distribution<std::size_t> letter(0, sizeof letters - 2);
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "velmora-test-";
+        for (int count = 0; count < 6; ++count) name += letters[letter(draws)];
+        const std::filesystem::path path = temporary / name;
+        std::error_code error;
+        if (!std::filesystem::create_directory(path, error)) {
+            if (error) throw std::runtime_error("cannot make " + path.string() + ": " + error.message());
+            continue;
+        }
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        path_ = path.generic_string();
+        return;
+    }
+    throw std::runtime_error("no free name for a temporary directory");
 }
 
 DoorDirectory::~DoorDirectory() {

@@ -5,7 +5,9 @@
 // send a signal while that name exists, unless VELMORA_SHIM_FSYNC=at-once.
 
 // It defines open and open64 (openat, openat64) itself, so on a 32-bit system the headers must
-// not rename the one to the other, as the build's large-file setting makes them do.
+// not rename the one to the other, as the build's large-file setting makes them do (and the
+// 64-bit time_t needs that setting).
+#undef _TIME_BITS
 #undef _FILE_OFFSET_BITS
 
 #include <cerrno>

@@ -78,6 +78,28 @@ ClockShare::~ClockShare() {
 
 std::string ClockShare::setting() const { return "FAKETIME_SHARED=" + name_ + " " + name_; }
 
+std::vector<std::string> preloading(const std::vector<std::string>& libraries) {
+    std::string names, directories;
+    for (const std::string& library : libraries) {
+        const std::size_t slash = library.rfind('/');
+        names += (names.empty() ? "" : " ") + library.substr(slash + 1);
+        directories += (directories.empty() ? "" : ":") +
+                       library.substr(0, slash == library.npos ? 0 : slash);
+    }
+    const char* const search = std::getenv("LD_LIBRARY_PATH");
+    if (search && *search) directories += std::string(":") + search;
+    return {"LD_PRELOAD=" + names, "LD_LIBRARY_PATH=" + directories};
+}
+
+// The frozen clock's libraries: the clock library, and on a 32-bit system the shim for the
+// 64-bit calls.
+const std::vector<std::string> frozen_clock_libraries = {
+    VELMORA_FAKETIME_LIBRARY,
+#ifdef VELMORA_TIME64_SHIM
+    VELMORA_TIME64_SHIM,
+#endif
+};
+
 LaunchEnvironment::LaunchEnvironment(const Launch& launch) {
     auto set = [this](const std::string& setting) {
         const std::string name = setting.substr(0, setting.find('=') + 1);
@@ -88,14 +110,20 @@ LaunchEnvironment::LaunchEnvironment(const Launch& launch) {
     set("TZ=UTC");
     if (!launch.frozen_clock.empty()) {
         clock_ = std::make_unique<ClockShare>();
-        set("LD_PRELOAD=" VELMORA_FAKETIME_LIBRARY);
+        for (const std::string& setting : preloading(frozen_clock_libraries)) set(setting);
         set("FAKETIME=" + launch.frozen_clock);
         set(clock_->setting());
         set("FAKETIME_DONT_FAKE_MONOTONIC=1");
         // A sanitizer build must tolerate the preloaded library ahead of its runtime.
         set("ASAN_OPTIONS=verify_asan_link_order=0");
     }
-    for (const std::string& setting : launch.environment) set(setting);
+    for (const std::string& setting : launch.environment) {
+        // A path in LD_PRELOAD works only where no directory of it has a blank: every test must
+        // go through preloading(), so that the fault shows in every clone, not only in some.
+        if (setting.starts_with("LD_PRELOAD=") && setting.find('/') != std::string::npos)
+            throw std::logic_error("a path in " + setting + ": use support::preloading");
+        set(setting);
+    }
 }
 
 [[noreturn]] void exec_launch(const Launch& launch, const LaunchEnvironment& environment) {

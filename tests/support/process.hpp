@@ -75,6 +75,11 @@ private:
     std::vector<std::string> settings_;
 };
 
+// The settings that preload the libraries (paths) into a launched program: LD_PRELOAD names the
+// bare files and LD_LIBRARY_PATH their directories, since the loader splits LD_PRELOAD at every
+// blank and a build directory may have one in its path.
+std::vector<std::string> preloading(const std::vector<std::string>& libraries);
+
 // For runners of another shape: in the child, the launch itself: standard error, working
 // directory, hook, exec. exec_launch never returns.
 [[noreturn]] void exec_launch(const Launch& launch, const LaunchEnvironment& environment);

@@ -73,11 +73,67 @@ class Checks:
         self.failures = 0
 
     def check(self, what, ok, shown=b""):
+        """shown: the bytes seen (their last 600 are printed), or a difference() text."""
         print(("ok    " if ok else "FAIL  ") + what, flush=True)
         if not ok:
             self.failures += 1
-            if shown:
+            if isinstance(shown, str):
+                print(shown, flush=True)
+            elif shown:
                 print("      got: %r" % (shown[-600:],), flush=True)
+
+
+CONTROL_NAMES = ("NUL SOH STX ETX EOT ENQ ACK BEL BS HT LF VT FF CR SO SI DLE DC1 DC2 DC3 DC4 NAK "
+                 "SYN ETB CAN EM SUB ESC FS GS RS US").split()
+SEQUENCE_NAMES = {"m": "SGR", "H": "CUP", "f": "CUP", "J": "ED", "K": "EL", "A": "CUU", "B": "CUD",
+                  "C": "CUF", "D": "CUB", "s": "SCP", "u": "RCP", "n": "DSR"}
+SEQUENCE = re.compile(rb"\x1b\[(\??)([0-9;]*)([@-~])")
+
+
+def readable_tokens(data):
+    """(offset, text) for each thing a reader sees in CP437 bytes: a glyph, a control byte by its
+    name, an escape sequence by its name and parameters."""
+    tokens, at = [], 0
+    while at < len(data):
+        found = SEQUENCE.match(data, at)
+        if found:
+            private, values, final = (part.decode() for part in found.groups())
+            name = ("DECSET ?" if final == "h" else "DECRST ?" if final == "l" else "CSI ?") \
+                if private else SEQUENCE_NAMES.get(final, "CSI " + final) + (" " if values else "")
+            tokens.append((at, "\u27e8%s%s\u27e9" % (name, values)))
+            at = found.end()
+            continue
+        byte = data[at]
+        if byte < 0x20 or byte == 0x7F:
+            text = "\u27e8%s\u27e9" % (CONTROL_NAMES[byte] if byte < 0x20 else "DEL")
+        elif byte == 0xFF:
+            text = "\u27e8FF\u27e9"
+        else:
+            text = bytes([byte]).decode("cp437")
+        tokens.append((at, text))
+        at += 1
+    return tokens
+
+
+def difference(expected, seen, context=40):
+    """Where the bytes seen first differ from those expected, and both around it, readable."""
+    at = 0
+    while at < min(len(expected), len(seen)) and expected[at] == seen[at]:
+        at += 1
+    start, end = max(0, at - context), at + context
+
+    def window(data):
+        tokens = readable_tokens(data)
+        shown = "\u2026" if start > 0 else ""
+        for number, (offset, text) in enumerate(tokens):
+            following = tokens[number + 1][0] if number + 1 < len(tokens) else len(data)
+            if following > start and offset < end:
+                shown += ("\u25b6" if offset <= at < following else "") + text
+        return shown + ("\u25b6\u27e8end\u27e9" if at >= len(data) else
+                        "\u2026" if end < len(data) else "")
+    return ("      the bytes differ first at byte %d (%d expected, %d seen); around it:\n"
+            "      expected: %s\n      seen:     %s" % (at, len(expected), len(seen),
+                                                     window(expected), window(seen)))
 
 
 def without_waiting_frames(data):
@@ -284,10 +340,9 @@ def door_logons(checks, arguments, wine, work):
                      b"%r %r" % (code, linux_code))
         checks.check(what + ": the greeting names the caller", b"John McDonald" in windows,
                      windows)
-        same = without_waiting_frames(undoubled(windows)) == without_waiting_frames(linux)
-        checks.check(what + ": the bytes equal the Linux door's", same,
-                     b"%r\n      linux: %r" % (without_waiting_frames(undoubled(windows))[-300:],
-                                              without_waiting_frames(linux)[-300:]))
+        shown, expected = without_waiting_frames(undoubled(windows)), without_waiting_frames(linux)
+        checks.check(what + ": the bytes equal the Linux door's", shown == expected,
+                     difference(expected, shown))
         if quotes is not None:
             doubled = without_waiting_frames(linux).replace(b"\xff", b"\xff\xff")
             checks.check(what + ": every 0xFF leaves doubled",
@@ -503,9 +558,9 @@ def local_logon(checks, arguments, wine, work):
     code = int(ending) if ending.strip().isdigit() else None
     linux, _ = linux_door_bytes(arguments, directory, 0, b"JOHN MCDONALD", FROZEN_CLOCK, b"x")
     checks.check("local logon: the door ends with 0", code == 0, b"%r" % code)
+    shown, expected = without_waiting_frames(local_bytes), without_waiting_frames(linux)
     checks.check("local logon: the bytes on standard output equal the Linux door's",
-                 without_waiting_frames(local_bytes) == without_waiting_frames(linux),
-                 local_bytes)
+                 shown == expected, difference(expected, shown))
     checks.check("local logon: nothing comes on the socket", not board.received,
                  bytes(board.received))
 
@@ -545,7 +600,7 @@ def setup_runs(checks, arguments, wine, work):
                      windows_code == linux_code and windows_saved == linux_saved,
                      b"%r %r %r" % (windows_code, linux_code, linux_saved))
         checks.check("setup, %s: the screen's bytes equal the Linux setup's" % what,
-                     windows == linux, windows)
+                     windows == linux, difference(linux, windows))
 
 
 def quotes_runs(checks, arguments, wine, work):

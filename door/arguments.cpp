@@ -2,6 +2,8 @@
 #include "door/arguments.hpp"
 
 #include <climits>
+#include <cstdlib>
+#include <span>
 
 #include "common/command_line.hpp"
 #include "common/failure_log.hpp"
@@ -15,11 +17,11 @@ constexpr command_line::Program velmora = {
     "Usage: velmora [OPTION]... CALLER-FILE\n"
     "Greets the caller named in the board's drop file and shows a random quotation.\n"
     "\n"
-    "  --utf8           send the glyphs as UTF-8, for a caller's UTF-8 terminal on a\n"
-    "                   board that does not translate (default: CP437 bytes)\n"
+    "  --utf8           send glyphs as UTF-8, for a UTF-8 terminal (default: CP437)\n"
     "  --idle=SECONDS   the longest wait for a key; 0 waits for ever (default: 300)\n"
     "  --log=FILE       also append each failure to FILE, one dated line each\n"
     "  --telnet=raw     double 0xFF on a DOOR32.SYS socket (default: the board does)\n"
+    "  --port=PORT      the caller's line: a connection to PORT on this machine\n"
     "  -h, --help       show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -27,12 +29,12 @@ constexpr command_line::Program velmora = {
     "  DOOR32.SYS       line 7, the handle; line 6, the real name, when 7 is empty\n"
     "  DOOR.SYS         line 36, the alias, when present; otherwise line 10\n"
     "  DORINFO*.DEF     lines 7 and 8, first and last name\n"
+    "  BBSDEV.DRP       line 4; it sets line and encoding too ($BBSDEV_DRP names it)\n"
     "  any other name   line 2 (CHAIN.TXT, or a file of your own)\n"
     "\n"
     "Run it with the door directory as working directory. It holds:\n"
     "  VELMORA.INI      the settings (run " VELMORA_SETUP_RUN " to change them)\n"
     "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
-    "\n"
     "Failures go to the system log (journalctl -t velmora) and to --log's FILE.\n"
     "Exit status: 0 after a quote, 1 after a failure or a wrong command line.\n"};
 
@@ -50,18 +52,45 @@ bool read_seconds(const char* text, std::int32_t& seconds) {
     return true;
 }
 
+// PORT as a plain decimal number from 1 to 65535; false for anything else.
+bool read_port(const char* text, std::uint16_t& port) {
+    long value = 0;
+    for (const char* at = text; *at != '\0'; ++at) {
+        if (*at < '0' || *at > '9') return false;
+        value = value * 10 + (*at - '0');
+        if (value > 65535) return false;
+    }
+    if (*text == '\0' || value == 0) return false;
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+// The caller file the command line names, or else the BBSDEV.DRP the environment names.
+void take_caller_file(std::span<char*> operands, Arguments& arguments) {
+    const char* const named_bbsdev = std::getenv("BBSDEV_DRP");
+    if (operands.empty() && named_bbsdev != nullptr && *named_bbsdev != '\0') {
+        arguments.caller_file = named_bbsdev;
+        arguments.caller_file_is_bbsdev = true;
+        return;
+    }
+    if (operands.empty()) command_line::refuse(velmora, {"no caller file given"});
+    arguments.caller_file = operands.front();
+}
+
 }  // namespace
 
 Arguments parse_arguments(int argc, char** argv) {
-    Arguments arguments{false, default_idle_seconds, nullptr,
-                             console::default_socket_telnet()};
-    enum { utf8 = 1, idle, log_file, telnet };
+    Arguments arguments{false, default_idle_seconds, nullptr, console::default_socket_telnet(),
+                        false, 0};
+    bool telnet_given = false;
+    enum { utf8 = 1, idle, log_file, telnet, port };
     using command_line::Takes;
     static constexpr command_line::Option options[] = {
         {utf8, "utf8", '\0', Takes::nothing},
         {idle, "idle", '\0', Takes::value},
         {log_file, "log", '\0', Takes::file_name},
         {telnet, "telnet", '\0', Takes::value},
+        {port, "port", '\0', Takes::value},
     };
     // The caller file ends the options, so that what follows it is left alone.
     command_line::Parser line(velmora, argc, argv, options, command_line::Operands::end_options);
@@ -86,11 +115,19 @@ Arguments parse_arguments(int argc, char** argv) {
             else
                 command_line::refuse(velmora, {"option '--telnet' is board or raw, not '",
                                                line.value(), "'"});
+            telnet_given = true;
+            break;
+        case port:
+            if (!read_port(line.value(), arguments.port))
+                command_line::refuse(velmora, {"option '--port' needs a port from 1 to 65535, "
+                                               "not '", line.value(), "'"});
             break;
         }
     }
-    if (line.operands().empty()) command_line::refuse(velmora, {"no caller file given"});
-    arguments.caller_file = line.operands().front();
+    // A board that connects the door back has done the telnet work on its side.
+    if (arguments.port != 0 && !telnet_given)
+        arguments.socket_telnet = console::SocketTelnet::board;
+    take_caller_file(line.operands(), arguments);
     failure_log::identify("velmora", arguments.caller_file);
     return arguments;
 }

@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "door/key_wait.hpp"
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 
 namespace door {
+namespace {
+
+// The time of logoff on the monotonic clock; INT64_MAX without one.
+std::int64_t logoff_ms = INT64_MAX;
+
+}  // namespace
+
+void end_waits_at(std::int64_t monotonic_ms) { logoff_ms = monotonic_ms; }
 
 std::int64_t idle_deadline(std::int32_t idle_seconds) {
-    if (idle_seconds == 0) return INT64_MAX;
-    return monotonic_clock::now_ms() + std::int64_t{idle_seconds} * 1000;
+    if (idle_seconds == 0) return logoff_ms;
+    return std::min(logoff_ms, monotonic_clock::now_ms() + std::int64_t{idle_seconds} * 1000);
 }
 
 std::int64_t start_idle_limit(std::int32_t idle_seconds) {

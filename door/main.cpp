@@ -3,6 +3,8 @@
 //
 //   velmora [OPTION]... CALLER-FILE
 //
+// The environment's BBSDEV_DRP may stand for CALLER-FILE.
+//
 // Works in the current directory: VELMORA.INI and the quote data files VELMORA.0 and up.
 
 #include <cstdlib>
@@ -39,12 +41,18 @@ int main(int argc, char** argv) {
     // One value that the displays only read: what a run owns is all in it.
     door::Logon logon;  // all zero, as a logon starts
     logon.arguments = door::parse_arguments(argc, argv);
-    // Everything shown before the first wait is under the idle limit too.
+    // Read before anything is shown: a DOOR32.SYS or a BBSDEV.DRP may name the socket that is
+    // the caller's line, unless the board has the door connect back to it.
+    door::CallerFile caller_file =
+        door::read_caller_file(logon.arguments.caller_file, logon.arguments.caller_file_is_bbsdev);
+    if (logon.arguments.port != 0)
+        door::connect_caller_line(logon.arguments.port, logon.arguments.socket_telnet);
+    else
+        door::attach_caller_line(caller_file, logon.arguments.socket_telnet);
+    output::set_utf8(logon.arguments.utf8 || door::caller_file_wants_utf8(caller_file));
+    door::end_waits_at_logoff(caller_file);
+    // Everything shown before the first wait is under the idle limit too, and the time of logoff.
     door::start_idle_limit(logon.arguments.idle_seconds);
-    // Read before anything is shown: a DOOR32.SYS may name the socket that is the caller's line.
-    const door::CallerFile caller_file = door::read_caller_file(logon.arguments.caller_file);
-    door::attach_caller_line(caller_file, logon.arguments.socket_telnet);
-    output::set_utf8(logon.arguments.utf8);
     logon.settings = door::load_config();
     door::take_caller_name(caller_file, logon.caller_name);
     logon.cues = door::derive_cues(logon.caller_name);

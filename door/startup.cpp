@@ -2,13 +2,17 @@
 #include "door/startup.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/failure_log.hpp"
 #include "door/drop_file.hpp"
+#include "door/key_wait.hpp"
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "platform/io.hpp"
+#include "platform/network.hpp"
 #include "text/ascii.hpp"
 
 namespace door {
@@ -25,23 +29,48 @@ DisplayOptions load_config() {
     return settings;
 }
 
-CallerFile read_caller_file(const char* path) {
-    CallerFile caller_file{path, {}, 0, 0};
-    caller_file.lines.layout = &drop_file::layout_for(path);
-    const files::File file = files::open_regular(path);
-    if (!file.is_open()) {
-        caller_file.failure = file.failure();
-        caller_file.saved_errno = errno;
-        return caller_file;
+namespace {
+
+// Reads the start of the file, as much as a BBSDEV.DRP may hold and one byte more, so that a
+// longer one is refused rather than cut. The size read, or -1 with errno.
+std::ptrdiff_t read_start(int file, char* into, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t count = io::read_some(file, into + got, size - got);
+        if (count < 0) return -1;
+        if (count == 0) break;
+        got += static_cast<std::size_t>(count);
     }
-    if (!drop_file::read_lines(file.descriptor(), caller_file.lines)) {
-        caller_file.failure = -1;
-        caller_file.saved_errno = errno;
-    }
-    return caller_file;
+    return static_cast<std::ptrdiff_t>(got);
 }
 
-namespace {
+bool named_bbsdev(std::string_view path) {
+    std::string_view base_name = files::base_name(path);
+    constexpr std::string_view bbsdev_name = "BBSDEV.DRP";
+    if (base_name.size() != bbsdev_name.size()) return false;
+    for (std::size_t at = 0; at < base_name.size(); ++at)
+        if (text::to_upper(base_name[at]) != bbsdev_name[at]) return false;
+    return true;
+}
+
+// The file's lines: a BBSDEV.DRP parsed whole, any other file through its layout, its start
+// first and then the rest as the layout needs it.
+bool take_file(int file, CallerFile& caller_file, bool bbsdev) {
+    char start[bbsdev_drop::longest_file + 1];
+    const std::ptrdiff_t size = read_start(file, start, sizeof start);
+    if (size < 0) return false;
+    const std::string_view text(start, static_cast<std::size_t>(size));
+    caller_file.bbsdev = bbsdev || named_bbsdev(caller_file.path) || bbsdev_drop::looks_like(text);
+    if (caller_file.bbsdev) {
+        bbsdev_drop::parse(text, std::int64_t{wall_clock::now()}, caller_file.drop,
+                           caller_file.refusal);
+        return true;
+    }
+    if (!drop_file::take_bytes(caller_file.lines, text.data(), text.size()) ||
+        text.size() < sizeof start)
+        return true;
+    return drop_file::read_lines(file, caller_file.lines);
+}
 
 // A DOOR32.SYS that says telnet (comm type 2) with a handle other than 0 that is no connected
 // socket: on a board whose standard output is not the caller's, the sysop must learn why the
@@ -56,15 +85,80 @@ void report_no_socket(const drop_file::DropFileLines& lines) {
                          "output"});
 }
 
+// Whether the file was read and taken: what it says is to be used.
+bool taken(const CallerFile& caller_file) {
+    return caller_file.failure == 0 && caller_file.refusal.reason[0] == '\0';
+}
+
+// A refusal as the log shows it: "line 12: encoding ...".
+const char* refusal_text(const bbsdev_drop::Refusal& refusal) {
+    static char text[sizeof refusal.reason + 24];
+    if (refusal.line == 0)
+        std::snprintf(text, sizeof text, "%s", refusal.reason);
+    else
+        std::snprintf(text, sizeof text, "line %d: %s", refusal.line, refusal.reason);
+    return text;
+}
+
 }  // namespace
 
-void attach_caller_line(const CallerFile& caller_file, console::SocketTelnet telnet) {
-    if (caller_file.failure != 0) return;
-    const std::intptr_t socket = drop_file::named_socket(caller_file.lines);
-    if (socket >= 0)
-        console::attach_socket(socket, telnet);
-    else
-        report_no_socket(caller_file.lines);
+CallerFile read_caller_file(const char* path, bool bbsdev) {
+    CallerFile caller_file{path, {}, 0, 0, false, {}, {}};
+    caller_file.lines.layout = &drop_file::layout_for(path);
+    const files::File file = files::open_regular(path);
+    if (!file.is_open()) {
+        caller_file.failure = file.failure();
+        caller_file.saved_errno = errno;
+        return caller_file;
+    }
+    if (!take_file(file.descriptor(), caller_file, bbsdev)) {
+        caller_file.failure = -1;
+        caller_file.saved_errno = errno;
+    }
+    return caller_file;
+}
+
+void attach_caller_line(CallerFile& caller_file, console::SocketTelnet telnet) {
+    if (!taken(caller_file)) return;
+    if (!caller_file.bbsdev) {
+        const std::intptr_t socket = drop_file::named_socket(caller_file.lines);
+        if (socket >= 0)
+            console::attach_socket(socket, telnet);
+        else
+            report_no_socket(caller_file.lines);
+        return;
+    }
+    // Local and stdio logons are on the standard streams, where the door starts.
+    if (caller_file.drop.caller_line != bbsdev_drop::CallerLine::socket) return;
+    if (console::is_socket(caller_file.drop.socket)) {
+        console::attach_socket(caller_file.drop.socket, telnet);
+        return;
+    }
+    caller_file.refusal.line = 3;
+    std::snprintf(caller_file.refusal.reason, sizeof caller_file.refusal.reason,
+                  "descriptor %ld is no connected socket", static_cast<long>(caller_file.drop.socket));
+}
+
+void connect_caller_line(std::uint16_t port, console::SocketTelnet telnet) {
+    const console::Handle socket = network::connect_to_local_port(port);
+    if (socket < 0) {
+        char port_text[8];
+        std::snprintf(port_text, sizeof port_text, "%u", static_cast<unsigned>(port));
+        failure_log::fail({"\n\aError - Can't connect to port ", port_text, "\n"},
+                          files::failure_reason(-1, errno));
+    }
+    console::attach_socket(socket, telnet);
+}
+
+bool caller_file_wants_utf8(const CallerFile& caller_file) {
+    return caller_file.bbsdev && taken(caller_file) &&
+           caller_file.drop.encoding == bbsdev_drop::Encoding::utf8;
+}
+
+void end_waits_at_logoff(const CallerFile& caller_file) {
+    if (!caller_file.bbsdev || !taken(caller_file) || !caller_file.drop.has_logoff) return;
+    const std::int64_t seconds_left = caller_file.drop.logoff - wall_clock::now();
+    end_waits_at(monotonic_clock::now_ms() + seconds_left * 1000);
 }
 
 void take_caller_name(const CallerFile& caller_file, char (&caller_name)[caller_name_size]) {
@@ -72,7 +166,13 @@ void take_caller_name(const CallerFile& caller_file, char (&caller_name)[caller_
         const char* reason = files::failure_reason(caller_file.failure, caller_file.saved_errno);
         failure_log::fail({"\n\aError - Can't read ", caller_file.path, "\n"}, reason);
     }
-    drop_file::compose_name(caller_file.lines, caller_name);
+    if (caller_file.refusal.reason[0] != '\0')
+        failure_log::fail({"\n\aError - Can't read ", caller_file.path, "\n"},
+                          refusal_text(caller_file.refusal));
+    if (caller_file.bbsdev)
+        std::memcpy(caller_name, caller_file.drop.alias, sizeof caller_file.drop.alias);
+    else
+        drop_file::compose_name(caller_file.lines, caller_name);
 }
 
 DisplayCues derive_cues(const char* caller_name) {

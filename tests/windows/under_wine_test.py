@@ -9,7 +9,9 @@ What the door sent, its 0xFF doubled back to one and the key prompt's frames (as
 took) set aside, must equal what the Linux door sends on pipes for the same settings, name,
 clock and data. A hang-up at the key prompt ends the door within a second; telnet commands at
 the prompt are no key. Comm type 0, a local logon, runs the door on the board's own standard
-input and output.
+input and output. With --port the door connects back to us, as ENiGMA's socket mode wants: all of
+it on that connection, nothing on the pseudo-terminal it was started on, and a hang-up ends it
+within a second.
 
 velmora-quotes: check as on Linux; import, which has no charset conversions on Windows, says so.
 
@@ -362,6 +364,99 @@ def hang_up_at_the_prompt(checks, arguments, wine, work):
                  code is not None and took < 1.0)
 
 
+# What wine's console writes on a terminal as it draws: control sequences and carriage returns.
+WINE_CONSOLE_DRAWING = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\r")
+
+
+class ConnectingDoor:
+    """A stand-in for ENiGMA's `io: socket`: we listen on a port the system picks, start the door
+    on a pseudo-terminal that nobody else reads with --port and a DOOR32.SYS of comm type 2 and
+    handle -1, and take its first connection as the caller's line."""
+
+    def __init__(self, wine, door, directory):
+        with open(os.path.join(directory, "DOOR32.SYS"), "wb") as out:
+            out.write(b"2\r\n-1\r\n38400\r\nVelmora Test Board 1.0\r\n1\r\nADA\r\nADA\r\n"
+                      b"10\r\n60\r\n1\r\n1\r\n")
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        listener.settimeout(30)
+        self.terminal, terminal_end = pty.openpty()
+        self.process = wine.start(door, ["--port=%d" % listener.getsockname()[1], "DOOR32.SYS"],
+                                  directory, stdin=terminal_end, stdout=terminal_end,
+                                  stderr=subprocess.DEVNULL)
+        os.close(terminal_end)
+        self.sock, _ = listener.accept()
+        listener.close()
+        self.received = bytearray()
+        self.closed = False
+
+    def wait_for(self, text, seconds=20):
+        deadline = time.monotonic() + seconds
+        while text not in self.received and not self.closed and time.monotonic() < deadline:
+            if not select.select([self.sock], [], [], 0.1)[0]:
+                continue
+            chunk = self.sock.recv(65536)
+            self.closed = not chunk
+            self.received += chunk
+        return text in self.received
+
+    def ended(self, seconds):
+        """The door's exit code, or None when it has not ended within seconds."""
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def on_terminal(self):
+        """Whatever the door wrote to its pseudo-terminal."""
+        written = b""
+        while select.select([self.terminal], [], [], 0.2)[0]:
+            try:
+                chunk = os.read(self.terminal, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            written += chunk
+        return written
+
+    def finish(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.sock.close()
+        os.close(self.terminal)
+
+
+def connecting_back(checks, arguments, wine, work):
+    for hang_up in (False, True):
+        what = "--port, %s" % ("a hang-up" if hang_up else "a key")
+        directory = make_door_directory(work, "port-%d" % hang_up, "0 1 0 0 0 0 2", arguments.demo)
+        door = ConnectingDoor(wine, arguments.door, directory)
+        checks.check(what + ": greeting and key prompt on the connection",
+                     door.wait_for(OPENING_FRAME) and b"Ada" in door.received,
+                     bytes(door.received))
+        started = time.monotonic()
+        if hang_up:
+            door.sock.shutdown(socket.SHUT_RDWR)
+        else:
+            door.sock.sendall(b"x")
+        code = door.ended(20)
+        took = time.monotonic() - started
+        if hang_up:
+            checks.check(what + ": the door ends within a second (%.2f s)" % took,
+                         code is not None and took < 1.0)
+        else:
+            checks.check(what + ": the door ends well (%s)" % code, code == 0)
+        # wine draws its console on the terminal (the cursor shown and hidden, a row cleared
+        # when the console layer looks at the screen at start): none of it is the door's text.
+        terminal = door.on_terminal()
+        checks.check(what + ": nothing of the door's on the terminal",
+                     WINE_CONSOLE_DRAWING.sub(b"", terminal) == b"", terminal)
+        door.finish()
+
+
 def telnet_commands_at_the_prompt(checks, arguments, wine, work):
     directory = make_door_directory(work, "telnet", "0 1 0 0 0 0 2", arguments.demo)
     board = Board(wine, arguments.board, arguments.door, directory, b"ADA")
@@ -657,6 +752,7 @@ def main():
         door_logons(checks, arguments, wine, work)
         hang_up_at_the_prompt(checks, arguments, wine, work)
         telnet_commands_at_the_prompt(checks, arguments, wine, work)
+        connecting_back(checks, arguments, wine, work)
         flood_at_the_prompt(checks, arguments, wine, work)
         replaced_at_the_prompt(checks, arguments, wine, work)
         local_logon(checks, arguments, wine, work)

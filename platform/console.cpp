@@ -90,7 +90,7 @@ bool passed(std::int64_t deadline) {
 
 void reset(const End& in, const End& out, bool telnet, SocketTelnet socket_telnet) {
     flush_pending_output();
-    leave_key_mode();
+    in_key_mode = false;
     line_system::restore_mode(true);
     held_input::clear();
     line_system::close_end(line.in);

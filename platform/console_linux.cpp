@@ -5,7 +5,6 @@
 #include "platform/console.hpp"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <langinfo.h>
@@ -13,7 +12,6 @@
 #include <locale.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/line_system.hpp"
@@ -43,17 +41,15 @@ void on_fatal_signal(int signal_number) {
 SocketTelnet default_socket_telnet() { return SocketTelnet::board; }
 
 bool is_socket(Handle handle) {
-    if (handle < 0 || handle > INT_MAX) return false;
+    if (line_system::open_end(handle, false).kind != line_system::Kind::socket) return false;
     const int socket = static_cast<int>(handle);
-    struct stat status;
     const auto option = [socket](int name) {
         int value = -1;
         socklen_t size = sizeof value;
         return ::getsockopt(socket, SOL_SOCKET, name, &value, &size) == 0 ? value : -1;
     };
     // A listening socket is no caller's connection, whatever the drop file says.
-    return ::fstat(socket, &status) == 0 && S_ISSOCK(status.st_mode) &&
-           option(SO_TYPE) == SOCK_STREAM && option(SO_ACCEPTCONN) == 0;
+    return option(SO_TYPE) == SOCK_STREAM && option(SO_ACCEPTCONN) == 0;
 }
 
 void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) {

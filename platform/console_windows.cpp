@@ -62,7 +62,8 @@ void take_over_signals(std::string_view farewell_text, InheritedIgnore) {
     ::SetConsoleCtrlHandler(on_control_event, TRUE);
 }
 
-// setup switches the console to code page 437 itself, so its glyphs leave as CP437 bytes.
+// The console's screen is switched to code page 437 when it is attached (line_windows.cpp), so
+// setup's glyphs leave as CP437 bytes.
 bool locale_is_utf8() { return false; }
 
 bool scroll_lock_on() { return (::GetKeyState(VK_SCROLL) & 1) != 0; }

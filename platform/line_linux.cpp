@@ -4,6 +4,7 @@
 
 #include "platform/line_system.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <limits.h>
@@ -93,13 +94,18 @@ ssize_t put_at_once(const End& out, const char* bytes, std::size_t size) {
     return written;
 }
 
-// Polls for events, retried after a signal.
+// Polls for events, retried after a signal for what is left of the wait.
 int poll_for(int file, short events, int wait_ms) {
-    pollfd waiting{file, events, 0};
-    int ready;
-    do ready = ::poll(&waiting, 1, wait_ms);
-    while (ready < 0 && errno == EINTR);
-    return ready;
+    const std::int64_t deadline = monotonic_clock::now_ms() + wait_ms;
+    for (;;) {
+        pollfd waiting{file, events, 0};
+        const int ready = ::poll(&waiting, 1, wait_ms);
+        if (ready >= 0 || errno != EINTR) return ready;
+        if (wait_ms > 0) {
+            const std::int64_t left = deadline - monotonic_clock::now_ms();
+            wait_ms = static_cast<int>(std::max<std::int64_t>(0, left));
+        }
+    }
 }
 
 }  // namespace
@@ -221,12 +227,7 @@ void wait_for_far_end(const End& out, int wait_ms) {
     // An event on a descriptor polled for nothing but the far side's end is the line going: a
     // hang-up, an error, or on a socket the caller's end of the stream.
     const short events = static_cast<short>(out.kind == Kind::socket ? POLLRDHUP : 0);
-    const std::int64_t deadline = monotonic_clock::now_ms() + wait_ms;
-    for (std::int64_t left = wait_ms; left > 0; left = deadline - monotonic_clock::now_ms()) {
-        pollfd line{descriptor(out), events, 0};
-        const int ready = ::poll(&line, 1, static_cast<int>(left));
-        if (ready > 0 || (ready < 0 && errno != EINTR)) return;
-    }
+    if (wait_ms > 0) poll_for(descriptor(out), events, wait_ms);
 }
 
 // poll with nothing to wait for rests as long as it is told.

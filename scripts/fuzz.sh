@@ -28,7 +28,7 @@ bash "$root/scripts/prepare-machine.sh" fuzz
 
 build="$root/build-fuzz"
 cmake -S "$root/fuzz" --preset fuzz >/dev/null
-cmake --build "$build" -j"$(jobs)" >/dev/null
+cmake --build "$build" -j"$(job_count)" >/dev/null
 
 passed=0 failed=0
 while read -r target; do

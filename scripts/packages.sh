@@ -52,6 +52,6 @@ add_architectures() {
 
 # How many jobs every leg builds and tests with: VELMORA_JOBS when set, else one per processor
 # (sourced).
-jobs() {
+job_count() {
     echo "${VELMORA_JOBS:-$(nproc)}"
 }

@@ -32,5 +32,5 @@ bash "$root/scripts/prepare-machine.sh" "$1"
 
 cd "$root"
 cmake --preset "$1" >/dev/null
-cmake --build --preset "$1" -j"$(jobs)"
-ctest --preset "$1" -j"$(jobs)"
+cmake --build --preset "$1" -j"$(job_count)"
+ctest --preset "$1" -j"$(job_count)"

@@ -31,5 +31,5 @@ bash "$root/scripts/prepare-machine.sh" native
 
 cd "$root"
 cmake --preset test >/dev/null
-cmake --build --preset test -j"$(jobs)"
-ctest --preset "$preset" -j"$(jobs)"
+cmake --build --preset test -j"$(job_count)"
+ctest --preset "$preset" -j"$(job_count)"

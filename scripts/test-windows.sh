@@ -29,7 +29,7 @@ if [ $# -eq 0 ]; then
     set -- "$root/build-test"
     if [ ! -x "$1/door/velmora" ]; then
         bash "$root/scripts/prepare-machine.sh" native
-        (cd "$root" && cmake --preset test >/dev/null && cmake --build --preset test -j"$(jobs)")
+        (cd "$root" && cmake --preset test >/dev/null && cmake --build --preset test -j"$(job_count)")
     fi
 fi
 [ -x "$1/door/velmora" ] || usage_error "'$1' holds no door/velmora: build it first"
@@ -45,8 +45,8 @@ wineboot -i </dev/null >/dev/null 2>&1
 
 cd "$root"
 cmake --preset windows -DVELMORA_LINUX_BUILD="$linux_build" >/dev/null
-cmake --build --preset windows -j"$(jobs)"
-ctest --preset windows -j"$(jobs)"
+cmake --build --preset windows -j"$(job_count)"
+ctest --preset windows -j"$(job_count)"
 
 # The release zip is a ready door directory: unpacked into an empty private directory, its door
 # greets a local logon (comm type 0) on the console with the shipped settings and quotes.

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "platform/held_input.hpp"
+#include "tests/support/cases.hpp"
 
 namespace {
+
+using support::PrintTo;
 
 constexpr std::size_t room = 512;
 
@@ -17,7 +20,6 @@ struct HeldCase {
     std::vector<std::string> held;  // each held in one call, in order
     std::string handed_back;        // unread one by one, in this order, after the holds
     std::string taken;              // every byte then taken
-    friend void PrintTo(const HeldCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class HeldInput : public testing::TestWithParam<HeldCase> {};
@@ -42,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"NoRoomLeftKeepsTheFirst", {full, "xyz"}, "", full},
         {"HandedBackWhenFullTheLastGivesWay", {full}, "k", "k" + full.substr(1)},
     }),
-    [](const testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
+    support::case_name);
 
 TEST(HeldLines, StopAtTheLineFeedOrTheSize) {
     held_input::clear();

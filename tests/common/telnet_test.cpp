@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "platform/telnet.hpp"
+#include "tests/support/cases.hpp"
 
 namespace {
+
+using support::PrintTo;
 
 using namespace std::string_literals;
 
@@ -28,7 +31,6 @@ struct TelnetCase {
     const char* name;
     std::string sent;
     std::string keys;
-    friend void PrintTo(const TelnetCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class TelnetKeys : public testing::TestWithParam<TelnetCase> {};
@@ -54,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"CommandBetweenCrAndLf", "\r\xff\xf1\n", "\r"},
         {"IacIacAfterCrThenLf", "\r\xff\xff\n", "\r\xff\n"},
     }),
-    [](const testing::TestParamInfo<TelnetCase>& info) { return info.param.name; });
+    support::case_name);
 
 // After the board's telnet work no byte is a command; the CR rules still hold.
 class BoardKeys : public testing::TestWithParam<TelnetCase> {};
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"WhatLooksLikeCommands", "\xff\xfb\x01\xff\xf1\xff\xff", "\xff\xfb\x01\xff\xf1\xff\xff"},
         {"CrNulAndCrLfAreOneEnter", "a\r\0b\r\nc\r\xff"s, "a\rb\rc\r\xff"},
     }),
-    [](const testing::TestParamInfo<TelnetCase>& info) { return info.param.name; });
+    support::case_name);
 
 // Telnet::Keys::ahead over blocks is key_ahead byte by byte: the commands before the first key.
 struct AheadCase {
@@ -79,7 +81,6 @@ struct AheadCase {
     std::size_t commands;
     bool key;
     bool iac_key;
-    friend void PrintTo(const AheadCase& row, std::ostream* out) { *out << row.name; }
 };
 
 class TelnetAhead : public testing::TestWithParam<AheadCase> {};
@@ -103,6 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"IacThenNoCommand", "\xff\xf1\xff" "a", 3, true, true},
         {"OpenSubnegotiation", "\xff\xfa\x18" "abc", 6, false, false},
     }),
-    [](const testing::TestParamInfo<AheadCase>& info) { return info.param.name; });
+    support::case_name);
 
 }  // namespace

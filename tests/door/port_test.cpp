@@ -25,6 +25,7 @@
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
 
@@ -33,8 +34,7 @@ using Clock = std::chrono::steady_clock;
 using support::DoorDirectory;
 using support::PrintTo;
 
-// Every frame of the key prompt ends by moving back over its 13 columns (CUB 13).
-constexpr std::string_view frame_end = "\e[13D";
+using support::frame_end;
 
 // DOOR32.SYS as ENiGMA½ writes it in this mode: comm type 2 and handle -1.
 const std::string enigma_door32 =

@@ -27,6 +27,7 @@
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
 
@@ -41,14 +42,8 @@ const std::string quote = "Caf\xff au lait";
 const std::string one_quote = "#" + quote + "\n#" + quote + "\n";
 const std::string frozen_clock = "2026-03-14 15:09:26";
 
-// Every frame of the key prompt ends by moving back over its 13 columns (CUB 13).
-constexpr std::string_view frame_end = "\e[13D";
-
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
+using support::count_of;
+using support::frame_end;
 
 // DOOR32.SYS as a board writes it for this logon: comm type and handle, then the rest.
 std::string door32_sys(std::string_view comm_type, std::string_view handle) {

@@ -8,6 +8,7 @@
 #include "common/command_line.hpp"
 #include "common/failure_log.hpp"
 #include "platform/console.hpp"
+#include "text/decimal.hpp"
 
 namespace door {
 namespace {
@@ -41,26 +42,16 @@ constexpr command_line::Program velmora = {
 // SECONDS as a plain decimal number; false for anything else, or for more seconds than a wait
 // counted in milliseconds can hold (about 24 days).
 bool read_seconds(const char* text, std::int32_t& seconds) {
-    if (*text < '0' || *text > '9') return false;
-    long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) {
-        value = value * 10 + (*text - '0');
-        if (value > INT_MAX / 1000) return false;
-    }
-    if (*text != '\0') return false;
+    long value;
+    if (!text::read_decimal(text, INT_MAX / 1000, value)) return false;
     seconds = static_cast<std::int32_t>(value);
     return true;
 }
 
 // PORT as a plain decimal number from 1 to 65535; false for anything else.
 bool read_port(const char* text, std::uint16_t& port) {
-    long value = 0;
-    for (const char* at = text; *at != '\0'; ++at) {
-        if (*at < '0' || *at > '9') return false;
-        value = value * 10 + (*at - '0');
-        if (value > 65535) return false;
-    }
-    if (*text == '\0' || value == 0) return false;
+    long value;
+    if (!text::read_decimal(text, 65535, value) || value == 0) return false;
     port = static_cast<std::uint16_t>(value);
     return true;
 }

@@ -13,8 +13,17 @@ namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-// The line types a door may meet, with the hardware ones this door has no way to drive.
+// The line types a door may meet: those this door serves, and the hardware ones it has no way
+// to drive.
+constexpr std::string_view served_lines[] = {"local", "stdio", "socket"};
 constexpr std::string_view hardware_lines[] = {"serial", "winserial", "uart", "fossil"};
+
+template <std::size_t count>
+constexpr bool listed(std::string_view type, const std::string_view (&types)[count]) {
+    for (std::string_view listed_type : types)
+        if (type == listed_type) return true;
+    return false;
+}
 
 // size bytes of text from at on, as far as text goes: substr without its exception, which would
 // make the door need the C++ library at run time.
@@ -23,13 +32,6 @@ constexpr std::string_view part(std::string_view text, std::size_t at,
     if (at > text.size()) at = text.size();
     const std::size_t left = text.size() - at;
     return {text.data() + at, size < left ? size : left};
-}
-
-bool equal_ignoring_case(std::string_view one, std::string_view other) {
-    if (one.size() != other.size()) return false;
-    for (std::size_t at = 0; at < one.size(); ++at)
-        if (text::to_lower(one[at]) != text::to_lower(other[at])) return false;
-    return true;
 }
 
 bool all_digits(std::string_view value) {
@@ -166,13 +168,12 @@ bool check_shape(std::string_view file, Lines& lines, Refusal& refusal) {
 // Lines 2 and 3: the caller's line and its parameters.
 bool check_caller_line(const Lines& lines, DropFile& drop, Refusal& refusal) {
     const std::string_view type = lines.line[1], parameters = lines.line[2];
-    for (std::string_view hardware : hardware_lines) {
-        if (type != hardware) continue;
+    if (listed(type, hardware_lines)) {
         Reason(refusal, 2).text("line type ").quoted(type)
             .text(" is hardware, which this door cannot drive");
         return false;
     }
-    if (type != "local" && type != "stdio" && type != "socket") {
+    if (!listed(type, served_lines)) {
         Reason(refusal, 2).text("unknown line type ").quoted(type);
         return false;
     }
@@ -227,12 +228,12 @@ bool is_access_level(std::string_view value) {
 // Line 12: the names IANA registers for the two charsets the door sends, in any case.
 bool encoding_named(std::string_view name, Encoding& encoding) {
     for (std::string_view cp437_name : {"IBM437", "cp437", "437", "csPC8CodePage437"}) {
-        if (!equal_ignoring_case(name, cp437_name)) continue;
+        if (!text::equal_ignoring_case(name, cp437_name)) continue;
         encoding = Encoding::cp437;
         return true;
     }
     for (std::string_view utf8_name : {"UTF-8", "csUTF8"}) {
-        if (!equal_ignoring_case(name, utf8_name)) continue;
+        if (!text::equal_ignoring_case(name, utf8_name)) continue;
         encoding = Encoding::utf8;
         return true;
     }
@@ -375,10 +376,7 @@ bool looks_like(std::string_view start) {
     const std::size_t second_end = start.find_first_of("\r\n", second);
     if (second_end == start.npos) return false;
     const std::string_view type = part(start, second, second_end - second);
-    if (type == "local" || type == "stdio" || type == "socket") return true;
-    for (std::string_view hardware : hardware_lines)
-        if (type == hardware) return true;
-    return false;
+    return listed(type, served_lines) || listed(type, hardware_lines);
 }
 
 bool parse(std::string_view file, std::int64_t now, DropFile& drop, Refusal& refusal) {

@@ -14,6 +14,7 @@
 #include "platform/io.hpp"
 #include "platform/network.hpp"
 #include "text/ascii.hpp"
+#include "text/decimal.hpp"
 
 namespace door {
 
@@ -45,12 +46,7 @@ std::ptrdiff_t read_start(int file, char* into, std::size_t size) {
 }
 
 bool named_bbsdev(std::string_view path) {
-    std::string_view base_name = files::base_name(path);
-    constexpr std::string_view bbsdev_name = "BBSDEV.DRP";
-    if (base_name.size() != bbsdev_name.size()) return false;
-    for (std::size_t at = 0; at < base_name.size(); ++at)
-        if (text::to_upper(base_name[at]) != bbsdev_name[at]) return false;
-    return true;
+    return text::equal_ignoring_case(files::base_name(path), "BBSDEV.DRP");
 }
 
 // The file's lines: a BBSDEV.DRP parsed whole, any other file through its layout, its start
@@ -142,10 +138,9 @@ void attach_caller_line(CallerFile& caller_file, console::SocketTelnet telnet) {
 void connect_caller_line(std::uint16_t port, console::SocketTelnet telnet) {
     const console::Handle socket = network::connect_to_local_port(port);
     if (socket < 0) {
-        char port_text[8];
-        std::snprintf(port_text, sizeof port_text, "%u", static_cast<unsigned>(port));
-        failure_log::fail({"\n\aError - Can't connect to port ", port_text, "\n"},
-                          files::failure_reason(-1, errno));
+        const char* reason = files::failure_reason(-1, errno);
+        failure_log::fail({"\n\aError - Can't connect to port ", text::Decimal(port), "\n"},
+                          reason);
     }
     console::attach_socket(socket, telnet);
 }
@@ -162,13 +157,13 @@ void end_waits_at_logoff(const CallerFile& caller_file) {
 }
 
 void take_caller_name(const CallerFile& caller_file, char (&caller_name)[caller_name_size]) {
-    if (caller_file.failure != 0) {
-        const char* reason = files::failure_reason(caller_file.failure, caller_file.saved_errno);
+    if (!taken(caller_file)) {
+        const char* reason =
+            caller_file.failure != 0
+                ? files::failure_reason(caller_file.failure, caller_file.saved_errno)
+                : refusal_text(caller_file.refusal);
         failure_log::fail({"\n\aError - Can't read ", caller_file.path, "\n"}, reason);
     }
-    if (caller_file.refusal.reason[0] != '\0')
-        failure_log::fail({"\n\aError - Can't read ", caller_file.path, "\n"},
-                          refusal_text(caller_file.refusal));
     if (caller_file.bbsdev)
         std::memcpy(caller_name, caller_file.drop.alias, sizeof caller_file.drop.alias);
     else

@@ -28,7 +28,7 @@ struct CallerFile {
 // A BBSDEV.DRP is read as one when the environment named it (bbsdev), when its base name is
 // BBSDEV.DRP in any case, or when its first two lines are a BBSDEV.DRP's; every other file as
 // its base name says.
-CallerFile read_caller_file(const char* path, bool bbsdev = false);
+CallerFile read_caller_file(const char* path, bool bbsdev);
 
 // Makes the caller's line the socket a DOOR32.SYS or a BBSDEV.DRP names, with telnet as the
 // sysop says; any other caller file leaves the caller on standard input and output. A

@@ -13,7 +13,6 @@
 #include "quotes/check.hpp"
 #include "quotes/import_run.hpp"
 #include "quotes/writer.hpp"
-#include "text/ascii.hpp"
 #include "text/decimal.hpp"
 
 namespace {
@@ -60,15 +59,12 @@ constexpr command_line::Option max_lines_option = {max_lines, "max-lines", '\0',
 
 // --max-lines=N: a plain decimal number from 1 to the most an entry can have.
 int read_max_lines(const char* text) {
-    int value = 0;
-    const char* at = text;
-    for (; text::is_digit(*at) && value <= quotes::most_entry_lines; ++at)
-        value = value * 10 + (*at - '0');
-    if (*at != '\0' || value < 1 || value > quotes::most_entry_lines) {
+    long value = 0;
+    if (!text::read_decimal(text, quotes::most_entry_lines, value) || value < 1) {
         const text::Decimal most(quotes::most_entry_lines);
         refuse({"option '--max-lines' needs a number from 1 to ", most, ", not '", text, "'"});
     }
-    return value;
+    return static_cast<int>(value);
 }
 
 int run_check(std::span<char*> words) {

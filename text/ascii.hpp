@@ -3,6 +3,9 @@
 // The ASCII character classes, whatever the locale: names, settings and quote files are bytes,
 // and a locale's classes would make a byte above 127 a letter on one board and not on the next.
 
+#include <cstddef>
+#include <string_view>
+
 namespace text {
 
 constexpr bool is_lower(int byte) { return byte >= 'a' && byte <= 'z'; }
@@ -26,6 +29,14 @@ constexpr char to_upper(char byte) {
 }
 constexpr char to_lower(char byte) {
     return is_upper(byte) ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+
+// Whether two texts are the same but for the case of their ASCII letters.
+constexpr bool equal_ignoring_case(std::string_view one, std::string_view other) {
+    if (one.size() != other.size()) return false;
+    for (std::size_t at = 0; at < one.size(); ++at)
+        if (to_lower(one[at]) != to_lower(other[at])) return false;
+    return true;
 }
 
 }  // namespace text

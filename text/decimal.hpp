@@ -1,13 +1,29 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A number in plain decimal, as "%d" prints it, in a buffer of its own: for texts put together
-// from pieces, which live as long as the expression that made them.
+// Numbers in plain decimal: written, as "%d" prints them, into a buffer of their own for texts
+// put together from pieces; and read from a command line's value.
 
 #include <charconv>
 #include <cstddef>
 #include <string_view>
 
+#include "text/ascii.hpp"
+
 namespace text {
+
+// The whole of text as a plain decimal number from 0 to most: digits only, no sign, no blank.
+// False, with value untouched, for anything else.
+constexpr bool read_decimal(std::string_view text, long most, long& value) {
+    if (text.empty()) return false;
+    long read = 0;
+    for (const char digit : text) {
+        if (!is_digit(digit)) return false;
+        read = read * 10 + (digit - '0');
+        if (read > most) return false;
+    }
+    value = read;
+    return true;
+}
 
 class Decimal {
 public:

@@ -8,17 +8,10 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$root/tests/package/support.sh"
 export VELMORA_BUILD_DIR=$build
 # The programs may be a sanitizer build.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # What a fresh door directory holds, and the programs that the build made.
 expected_files="VELMORA.0 VELMORA.1 VELMORA.INI setup share velmora velmora-node velmora-quotes velmora-telnet"
@@ -28,8 +21,7 @@ files_in() { (cd "$1" && ls | sort | xargs); }
 
 # The door's output as text: escape sequences, CRs and the blanks before line ends gone.
 door_text() {
-    (cd "$1" && ./velmora CALLER </dev/null) | tr -d '\r\b' |
-        sed -e 's/\x1b\[[0-9;]*[A-Za-z]//g' -e 's/ *$//'
+    (cd "$1" && ./velmora CALLER </dev/null) | plain_text
 }
 
 # What the door showed, on standard error: its CP437 as the glyphs a caller sees.
@@ -126,8 +118,4 @@ for way in install.sh cmake; do
         fail "$way did not add the shipped quotes beside VELMORA.0.bak and velmora.0"
 done
 
-if [ $failures -ne 0 ]; then
-    echo "$failures failed" >&2
-    exit 1
-fi
-echo "install.sh and cmake --install: all checks passed"
+finish "install.sh and cmake --install"

@@ -20,6 +20,13 @@ struct DisplayCues {
     bool scroll_lock_off;  // Scroll Lock is off: wording of the pause line
 };
 
+// What the board says of the caller's terminal. Zero is what a board that says nothing gets:
+// ANSI, laid out for 80 columns.
+struct Terminal {
+    bool text_only;       // no ANSI: plain lines of ASCII, nothing redrawn
+    std::int16_t columns; // the stated width; 0 when the caller file states none
+};
+
 // The caller's name: at most longest_name bytes and the NUL.
 inline constexpr std::size_t caller_name_size = drop_file::longest_name + 1;
 
@@ -33,6 +40,7 @@ struct Logon {
     DisplayOptions settings{};             // VELMORA.INI
     char caller_name[caller_name_size]{};  // from the caller file, capitalised
     DisplayCues cues{};
+    Terminal terminal{};                   // from the caller file and the command line
     // The bytes read from the data file; the last byte stays zero and ends every search in it.
     char quote_window[data_files::window_size + 1]{};
     // The chosen quote, NUL-terminated inside quote_window.

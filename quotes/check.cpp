@@ -185,7 +185,8 @@ void report_line(const FileReport& file, const LineFinding& finding) {
     case LineFault::iac:
         begin(run, file.name, finding.line, Severity::warning);
         out.put("byte 0xFF; telnet takes it for the start of a command, so a board that passes "
-                "it on undoubled (Synchronet's Standard I/O) loses it and the byte after it\n");
+                "it on undoubled (Synchronet's Standard I/O, Mystic on Linux, WWIV) loses it and "
+                "the byte after it\n");
         break;
     }
 }

@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"ByteFF", fancy_settings,
          {{"VELMORA.0", "#\nA quote with byte FF here: \xFF and the end.\n#\nx\n"}},
          {"VELMORA.0:2: warning: byte 0xFF; telnet takes it for the start of a command, so a "
-          "board that passes it on undoubled (Synchronet's Standard I/O) loses it and the byte "
-          "after it"},
+          "board that passes it on undoubled (Synchronet's Standard I/O, Mystic on Linux, WWIV) "
+          "loses it and the byte after it"},
          0},
         // What a save cut short leaves: the name and six letters or digits; nothing else is one.
         {"StrayTemporaryFile", fancy_settings,

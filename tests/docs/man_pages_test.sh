@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Every manual page in the source: `mandoc -T lint -W warning` says nothing about it. Where the
-# installs put the pages is the install test's.
+# Every manual page in the source: `mandoc -T lint -W warning` says nothing about it, and no text
+# line is over 80 bytes. Where the installs put the pages is the install test's.
 #
 #   man_pages_test.sh PAGE-DIRECTORY
 set -uo pipefail
@@ -25,6 +25,9 @@ for page in "${sources[@]}"; do
         fail "mandoc -T lint -W warning ${page##*/}:"
         printf '%s\n' "$messages" >&2
     fi
+    # Of mandoc's style notes, a text line over 80 bytes is one that man(1) and lintian show too.
+    long=$(mandoc -T lint -W style "$page" 2>&1 | grep -F 'input text line longer than 80 bytes')
+    [ -z "$long" ] || { fail "${page##*/} has text lines over 80 bytes:"; printf '%s\n' "$long" >&2; }
 done
 
 if [ $failures -ne 0 ]; then

@@ -57,15 +57,14 @@ grep -v '^-- ' <<<"$report" || true
 quotes_clean=true
 (cd "$door_directory" && ./velmora-quotes check) || quotes_clean=false
 
-cat <<EOF
-
-Velmora is installed in $door_directory. Add it to your board as a standard I/O door:
-  working directory: $door_directory
-  command:           $door_directory/velmora DROP-FILE
-where DROP-FILE is the drop file that the board writes for each caller (DOOR32.SYS, DOOR.SYS,
-DORINFO1.DEF or CHAIN.TXT; see docs/boards.md). Run ./setup in the door directory to change the
-settings, and ./velmora-quotes check after changing the quotes.
-EOF
+# The same words as velmora-install's, which a package install prints.
+printf '\nTell the board to run the door in %s as:\n  cd %q && %q DROP-FILE\n' \
+    "$door_directory" "$door_directory" "$door_directory/velmora"
+echo "where DROP-FILE is the board's placeholder for the path of the drop file it writes for"
+echo "each caller: DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT or BBSDEV.DRP (boards.md has"
+echo "each board's)."
+echo "Run ./setup in the door directory to change the settings, and ./velmora-quotes check after"
+echo "changing the quotes."
 
 if ! $quotes_clean; then
     echo

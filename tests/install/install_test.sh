@@ -75,8 +75,7 @@ for way in install.sh cmake; do
         fi
     done
     if [ "$way" = install.sh ]; then
-        grep -qxF "  working directory: $door" "$work/report" &&
-            grep -qxF "  command:           $door/velmora DROP-FILE" "$work/report" ||
+        grep -qxF "  cd $door && $door/velmora DROP-FILE" "$work/report" ||
             { fail "install.sh did not print the door's command line:"; cat "$work/report" >&2; }
     fi
 

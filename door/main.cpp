@@ -21,7 +21,8 @@
 namespace {
 
 // Whether the end of the run gives the line's reader time for the last bytes. Not after the idle
-// limit ended the display: nobody is at the keyboard, and the board's node is waiting.
+// limit ended the display: the limit is the longest the door holds the node, and what a board
+// may then lose is only the prompt's closing erase, for a caller who is not at the keyboard.
 bool linger_at_exit = true;
 
 void linger_unless_idle() {

@@ -402,10 +402,11 @@ INSTANTIATE_TEST_SUITE_P(
     support::case_name);
 
 // ---------------------------------------------------------------------------------------------
-// The time left ends the key prompt, whatever the idle limit
+// The time left ends the key prompt and the pause line, whatever the idle limit
 
 struct TimeLeftCase {
     std::string label;
+    std::string ini;    // the plain display's key prompt, or the fancy display's pause line
     std::string name;   // the caller file's name
     std::string bytes;  // its contents
     std::string idle;
@@ -414,12 +415,12 @@ struct TimeLeftCase {
 
 class TimeLeft : public ::testing::TestWithParam<TimeLeftCase> {};
 
-TEST_P(TimeLeft, EndsTheKeyPromptThen) {
+TEST_P(TimeLeft, EndsTheWaitThen) {
     using namespace std::chrono_literals;
     using Clock = std::chrono::steady_clock;
     const TimeLeftCase& row = GetParam();
     DoorDirectory directory;
-    directory.write("VELMORA.INI", "0 1 0 0 0 0 1");
+    directory.write("VELMORA.INI", row.ini);
     directory.write("VELMORA.0", "#A quote\n#A quote\n");
     directory.write(row.name, row.bytes);
     const auto started = Clock::now();
@@ -439,21 +440,26 @@ TEST_P(TimeLeft, EndsTheKeyPromptThen) {
 
 using namespace std::chrono_literals;
 
+const std::string prompt = "0 1 0 0 0 0 1", pause_line = "1 0 0 0 1 0 1";
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, TimeLeft,
     ::testing::ValuesIn(std::vector<TimeLeftCase>{
         // In whole minutes, the shortest limit is none left: the prompt ends at once.
-        {"Door32NoMinutesLeft", "door32.sys",
+        {"Door32NoMinutesLeft", prompt, "door32.sys",
          with_dos_line(board_file("envy-ansi/door32.sys"), 9, "0"), "300", 0ms},
-        {"DorinfoNoMinutesLeft", "dorinfo1.def",
+        {"DorinfoNoMinutesLeft", prompt, "dorinfo1.def",
          with_dos_line(board_file("envy-ansi/dorinfo1.def"), 12, "0"), "300", 0ms},
-        {"DoorSysTwoSecondsLeft", "door.sys",
+        {"DoorSysTwoSecondsLeft", prompt, "door.sys",
          with_dos_line(board_file("envy-ansi/door.sys"), 18, "2"), "300", 2s},
-        {"ChainTwoSecondsLeft", "chain.txt",
+        {"ChainTwoSecondsLeft", prompt, "chain.txt",
          with_dos_line(board_file("envy-ansi/chain.txt"), 16, "2.00"), "300", 2s},
+        {"ChainTwoSecondsLeftAtThePauseLine", pause_line, "chain.txt",
+         with_dos_line(board_file("envy-ansi/chain.txt"), 16, "2"), "0", 2s},
         // The idle limit still holds when it comes first, and for a file of no format's name.
-        {"Door32IdleLimitFirst", "door32.sys", board_file("envy-ansi/door32.sys"), "2", 2s},
-        {"NoFormatsNameWaitsTheIdleLimit", "CALLER.SYS", chain_saying_otherwise(), "2", 2s},
+        {"Door32IdleLimitFirst", prompt, "door32.sys", board_file("envy-ansi/door32.sys"), "2", 2s},
+        {"NoFormatsNameWaitsTheIdleLimit", prompt, "CALLER.SYS", chain_saying_otherwise(), "2",
+         2s},
     }),
     support::case_name);
 

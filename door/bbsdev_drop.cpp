@@ -179,7 +179,7 @@ bool check_caller_line(const Lines& lines, Caller& caller, Refusal& refusal) {
     }
     caller.line.socket = -1;
     if (type != "socket") {
-        // A sysop at the board's console and a caller the board wired to them alike.
+        // local (a sysop at the board's console) and stdio alike: the standard streams.
         caller.line.kind = LineKind::standard_streams;
         if (parameters.empty()) return true;
         Reason(refusal, 3).text("a parameter ").quoted(parameters).text(" for line type ")

@@ -166,7 +166,7 @@ bool check_shape(std::string_view file, Lines& lines, Refusal& refusal) {
 }
 
 // Lines 2 and 3: the caller's line and its parameters.
-bool check_caller_line(const Lines& lines, DropFile& drop, Refusal& refusal) {
+bool check_caller_line(const Lines& lines, Caller& caller, Refusal& refusal) {
     const std::string_view type = lines.line[1], parameters = lines.line[2];
     if (listed(type, hardware_lines)) {
         Reason(refusal, 2).text("line type ").quoted(type)
@@ -177,17 +177,18 @@ bool check_caller_line(const Lines& lines, DropFile& drop, Refusal& refusal) {
         Reason(refusal, 2).text("unknown line type ").quoted(type);
         return false;
     }
-    drop.socket = -1;
+    caller.line.socket = -1;
     if (type != "socket") {
-        drop.caller_line = type == "local" ? CallerLine::local : CallerLine::stdio;
+        // local (a sysop at the board's console) and stdio alike: the standard streams.
+        caller.line.kind = LineKind::standard_streams;
         if (parameters.empty()) return true;
         Reason(refusal, 3).text("a parameter ").quoted(parameters).text(" for line type ")
             .quoted(type).text(", which takes none");
         return false;
     }
-    drop.caller_line = CallerLine::socket;
-    drop.socket = small_number(parameters);
-    if (drop.socket >= 0) return true;
+    caller.line.kind = LineKind::socket;
+    caller.line.socket = small_number(parameters);
+    if (caller.line.socket >= 0) return true;
     Reason(refusal, 3).text("the socket ").quoted(parameters).text(" is no descriptor number");
     return false;
 }
@@ -197,8 +198,13 @@ bool is_dimension(std::string_view value) {
     return number >= 1 && number <= 65535;
 }
 
+// Line 6, a dimension, as the door counts columns: a width past that is the widest it counts.
+std::int16_t terminal_width(std::string_view value) {
+    const long columns = small_number(value);
+    return static_cast<std::int16_t>(columns < INT16_MAX ? columns : INT16_MAX);
+}
+
 bool is_yes_or_no(std::string_view value) { return value == "Y" || value == "N"; }
-bool is_yes(std::string_view value) { return value == "Y"; }
 
 // A BCP 47 tag's shape: subtags of 1 to 8 letters and digits joined by '-', the first of 2 to 8
 // letters, or x or i (private use, the old registered tags).
@@ -252,7 +258,7 @@ bool is_node(std::string_view value) { return small_number(value) >= 0; }
 
 // An alias with something left to show once its control characters are dropped.
 bool shows_something(std::string_view alias) {
-    char shown[drop_file::longest_name + 1];
+    char shown[longest_name + 1];
     name_in_cp437(alias, shown);
     return shown[0] != '\0';
 }
@@ -263,9 +269,7 @@ constexpr Rule rules_before[] = {
     {5, not_empty, "a user key"},
     {6, is_dimension, "a screen width of 1 to 65535"},
     {7, is_dimension, "a screen height of 1 to 65535"},
-    // N is a terminal without ANSI, which every screen of the door needs: a door that cannot
-    // serve the caller says so rather than sending what the terminal would show as garbage.
-    {8, is_yes, "Y for ANSI, which every screen of the door needs"},
+    {8, is_yes_or_no, "Y or N for ANSI"},
     {9, is_yes_or_no, "Y or N for RIP"},
 };
 constexpr Rule rules_after[] = {
@@ -293,21 +297,21 @@ bool check_rules(const Lines& lines, const Rule (&rules)[Count], Refusal& refusa
 }
 
 // Lines 11 and 12: the time of logoff and the encoding.
-bool check_logoff_and_encoding(const Lines& lines, std::int64_t now, DropFile& drop,
+bool check_logoff_and_encoding(const Lines& lines, std::int64_t now, Caller& caller,
                                Refusal& refusal) {
     const std::string_view logoff = lines.line[10], encoding = lines.line[11];
-    drop.has_logoff = !logoff.empty();
-    drop.logoff = 0;
-    if (drop.has_logoff && !utc_time(logoff, drop.logoff)) {
+    caller.has_logoff = !logoff.empty();
+    caller.logoff = 0;
+    if (caller.has_logoff && !utc_time(logoff, caller.logoff)) {
         Reason(refusal, 11).text("the time of logoff ").quoted(logoff)
             .text(" is no RFC 3339 time in UTC");
         return false;
     }
-    if (drop.has_logoff && drop.logoff <= now) {
+    if (caller.has_logoff && caller.logoff <= now) {
         Reason(refusal, 11).text("the time of logoff ").quoted(logoff).text(" has passed");
         return false;
     }
-    if (encoding_named(encoding, drop.encoding)) return true;
+    if (encoding_named(encoding, caller.encoding)) return true;
     Reason(refusal, 12).text("encoding ").quoted(encoding)
         .text(" is not one the door sends (IBM437 or UTF-8)");
     return false;
@@ -379,15 +383,19 @@ bool looks_like(std::string_view start) {
     return listed(type, served_lines) || listed(type, hardware_lines);
 }
 
-bool parse(std::string_view file, std::int64_t now, DropFile& drop, Refusal& refusal) {
+bool parse(std::string_view file, std::int64_t now, Caller& caller, Refusal& refusal) {
     // Line by line, so that a file with several faults is refused for its first.
     Lines lines{};
-    if (!check_shape(file, lines, refusal) || !check_caller_line(lines, drop, refusal) ||
+    Caller read{};
+    if (!check_shape(file, lines, refusal) || !check_caller_line(lines, read, refusal) ||
         !check_rules(lines, rules_before, refusal) ||
-        !check_logoff_and_encoding(lines, now, drop, refusal) ||
+        !check_logoff_and_encoding(lines, now, read, refusal) ||
         !check_rules(lines, rules_after, refusal))
         return false;
-    name_in_cp437(lines.line[3], drop.alias);
+    name_in_cp437(lines.line[3], read.name);
+    read.terminal.text_only = lines.line[7] == "N";
+    read.terminal.columns = terminal_width(lines.line[5]);
+    caller = read;
     return true;
 }
 
@@ -397,7 +405,7 @@ void name_in_cp437(std::string_view utf8, char* cp437) {
         const char32_t character = text::decode_utf8(utf8.data(), utf8.size(), at);
         char byte;
         const std::string_view bytes = cp437_bytes(character, byte);
-        if (size + bytes.size() > drop_file::longest_name) break;
+        if (size + bytes.size() > longest_name) break;
         if (!bytes.empty()) std::memcpy(cp437 + size, bytes.data(), bytes.size());
         size += bytes.size();
     }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "door/drop_file.hpp"
+#include "door/caller.hpp"
 
 namespace door::bbsdev_drop {
 
@@ -27,25 +27,8 @@ inline constexpr int line_count = 19;
 // board name followed by the sysop's first name.
 bool looks_like(std::string_view start);
 
-// Where the board says the caller is.
-enum class CallerLine {
-    local,   // the standard streams, a sysop at the board's own console
-    stdio,   // the standard streams, wired to the caller by the board
-    socket,  // an open socket the door inherited: `socket` holds it
-};
-
 // What the door sends the caller's terminal.
-enum class Encoding { cp437, utf8 };
-
-// What the door takes from a valid file.
-struct DropFile {
-    CallerLine caller_line;
-    std::intptr_t socket;                        // the descriptor or handle for a socket; else -1
-    char alias[drop_file::longest_name + 1];     // the name, in CP437, NUL-terminated
-    bool has_logoff;                             // whether line 11 holds a time of logoff
-    std::int64_t logoff;                         // then, in seconds since 1970-01-01 00:00 UTC
-    Encoding encoding;
-};
+using door::Encoding;
 
 // Why a file was refused: its line (0 for the file as a whole) and the reason, NUL-terminated,
 // which names the value where the value is the fault ("encoding 'KOI8-R' is not one the door
@@ -57,8 +40,10 @@ struct Refusal {
 
 // Reads a whole file. `now` is the wall clock's time in seconds since 1970-01-01 00:00 UTC, which
 // a time of logoff must lie after. Times are 64 bits wide, also where time_t is not.
-// True with drop filled, or false with refusal filled.
-bool parse(std::string_view file, std::int64_t now, DropFile& drop, Refusal& refusal);
+// True with caller filled: the line (local and stdio are the standard streams, socket the
+// descriptor of line 3), the alias, the terminal (ANSI from line 8, the width from line 6), the
+// time of logoff and the encoding. False with refusal filled and caller untouched.
+bool parse(std::string_view file, std::int64_t now, Caller& caller, Refusal& refusal);
 
 // A name in UTF-8 as the door shows it, NUL-terminated in cp437 (longest_name + 1 bytes): a
 // character CP437 has becomes its byte, a letter CP437 lacks its plain form where there is one

@@ -1,31 +1,42 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Drop files: the caller's name, and a DOOR32.SYS's line, from the file the board wrote for this
-// logon, by one reader that follows a table of layouts chosen by the file's base name.
+// Drop files: what the file the board wrote for this logon says of the caller (the name, where
+// the caller is, the terminal, the time left), by one reader that follows a table of layouts
+// chosen by the file's base name.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "platform/console.hpp"
+#include "door/caller.hpp"
 
 namespace door::drop_file {
 
-// The longest name kept, in bytes that are shown; the rest of its line is skipped.
-inline constexpr std::size_t longest_name = 49;
+using door::longest_name;
 
-// Where a format keeps the name. Lines count from 1; 0 means none.
+// How a format says whether the caller's terminal has ANSI.
+enum class AnsiMark : unsigned char {
+    number,   // 0 is none (ASCII, TTY); any other number has it (ANSI, Avatar, RIP)
+    letters,  // DOOR.SYS: GR has it; NG and 7E (a 7-bit caller) do not
+};
+
+// Where a format keeps what the door reads. Lines count from 1; 0 means none.
 struct DropFileLayout {
     std::string_view pattern;  // the base name in upper case; '?' stands for one of 1-9, A-Z
-    int name_line;             // the name
-    int fallback_line;         // used instead when the name's line is empty or missing
-    int joined_line;           // added behind the name, with one blank when both are not empty
-    int comm_type_line;        // DOOR32.SYS: the kind of line (0 local, 1 serial, 2 telnet)
-    int handle_line;           // DOOR32.SYS: the open line's handle, for comm types 1 and 2
+    int name_line = 0;         // the name
+    int fallback_line = 0;     // used instead when the name's line is empty or missing
+    int joined_line = 0;       // added behind the name, with one blank when both are not empty
+    int comm_type_line = 0;    // DOOR32.SYS: the kind of line (0 local, 1 serial, 2 telnet)
+    int handle_line = 0;       // DOOR32.SYS: the open line's handle, for comm types 1 and 2
+    int ansi_line = 0;         // whether the terminal has ANSI, as ansi_mark says
+    AnsiMark ansi_mark = AnsiMark::number;
+    int columns_line = 0;      // the terminal's width in columns
+    int time_left_line = 0;    // the time the caller has left, in units of time_unit seconds
+    int time_unit = 1;
 };
 
 // The layout for a drop file at path, by its base name in any case. Every name that fits no
-// other row (CHAIN.TXT among them) takes the name from line 2.
+// format takes the name from line 2 and nothing else.
 const DropFileLayout& layout_for(std::string_view path);
 
 // One line of a drop file as far as it is kept.
@@ -39,7 +50,7 @@ struct DropFileLines {
     const DropFileLayout* layout;
     int line;      // lines already ended by a line feed
     bool ended;    // a Ctrl-Z came, or every line the layout needs has been read
-    LineText name, fallback, joined, comm_type, handle;
+    LineText name, fallback, joined, comm_type, handle, ansi, columns, time_left;
 };
 
 // Takes the next bytes of the file as DOS text: CR dropped, Ctrl-Z ends the file, LF ends a
@@ -51,18 +62,12 @@ bool take_bytes(DropFileLines& lines, const char* bytes, std::size_t count);
 // ended before the name's line gives an empty name.
 void compose_name(const DropFileLines& lines, char* name);
 
-// Where a DOOR32.SYS says the caller is, from what was kept: its comm type and handle as
-// numbers, each -1 when its line is missing or holds no plain decimal number.
-struct CallerLine {
-    int comm_type;
-    std::intptr_t handle;
-};
-CallerLine compose_caller_line(const DropFileLines& lines);
-
-// The socket a DOOR32.SYS names as the caller's line: comm type 2 and a handle that is an open
-// socket other than standard input (0); -1 for anything else (handle 0 or one that is no
-// socket, comm type 0, every other drop file).
-std::intptr_t named_socket(const DropFileLines& lines);
+// The caller from what was kept: the name; the line (a DOOR32.SYS's comm type 2 with a handle
+// other than 0 is a socket if it is one, anything else the standard streams); the terminal; and,
+// with a time left, the time of logoff counted from `now` (seconds since 1970-01-01 00:00 UTC).
+// A field that is missing, empty or no value of its range says nothing: ANSI, no width, no limit.
+// The encoding is CP437, as boards write these files.
+void compose_caller(const DropFileLines& lines, std::int64_t now, Caller& caller);
 
 // Reads the open file into lines, which hold their layout. False, with errno, when a read
 // failed.

@@ -9,7 +9,7 @@
 #include "common/settings.hpp"
 #include "common/data_files.hpp"
 #include "door/arguments.hpp"
-#include "door/drop_file.hpp"
+#include "door/caller.hpp"
 
 namespace door {
 
@@ -20,15 +20,8 @@ struct DisplayCues {
     bool scroll_lock_off;  // Scroll Lock is off: wording of the pause line
 };
 
-// What the board says of the caller's terminal. Zero is what a board that says nothing gets:
-// ANSI, laid out for 80 columns.
-struct Terminal {
-    bool text_only;       // no ANSI: plain lines of ASCII, nothing redrawn
-    std::int16_t columns; // the stated width; 0 when the caller file states none
-};
-
 // The caller's name: at most longest_name bytes and the NUL.
-inline constexpr std::size_t caller_name_size = drop_file::longest_name + 1;
+inline constexpr std::size_t caller_name_size = longest_name + 1;
 
 struct Logon {
     Logon() = default;

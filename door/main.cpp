@@ -50,12 +50,15 @@ int main(int argc, char** argv) {
         door::connect_caller_line(logon.arguments.port, logon.arguments.socket_telnet);
     else
         door::attach_caller_line(caller_file, logon.arguments.socket_telnet);
-    output::set_utf8(logon.arguments.utf8 || door::caller_file_wants_utf8(caller_file));
-    door::end_waits_at_logoff(caller_file);
+    // What the caller file says of the caller, all zero when it was not taken.
+    const door::Caller& caller = caller_file.caller;
+    output::set_utf8(logon.arguments.utf8 || caller.encoding == door::Encoding::utf8);
+    door::end_waits_at_logoff(caller);
     // Everything shown before the first wait is under the idle limit too, and the time of logoff.
     door::start_idle_limit(logon.arguments.idle_seconds);
     logon.settings = door::load_config();
     door::take_caller_name(caller_file, logon.caller_name);
+    logon.terminal = caller.terminal;
     logon.cues = door::derive_cues(logon.caller_name);
     door::capitalize_name(logon.caller_name);
     output::print("\n");

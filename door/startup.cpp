@@ -49,36 +49,25 @@ bool named_bbsdev(std::string_view path) {
     return text::equal_ignoring_case(files::base_name(path), "BBSDEV.DRP");
 }
 
-// The file's lines: a BBSDEV.DRP parsed whole, any other file through its layout, its start
+// What the file says: a BBSDEV.DRP parsed whole, any other file through its layout, its start
 // first and then the rest as the layout needs it.
 bool take_file(int file, CallerFile& caller_file, bool bbsdev) {
     char start[bbsdev_drop::longest_file + 1];
     const std::ptrdiff_t size = read_start(file, start, sizeof start);
     if (size < 0) return false;
     const std::string_view text(start, static_cast<std::size_t>(size));
-    caller_file.bbsdev = bbsdev || named_bbsdev(caller_file.path) || bbsdev_drop::looks_like(text);
-    if (caller_file.bbsdev) {
-        bbsdev_drop::parse(text, std::int64_t{wall_clock::now()}, caller_file.drop,
-                           caller_file.refusal);
+    const std::int64_t now = wall_clock::now();
+    if (bbsdev || named_bbsdev(caller_file.path) || bbsdev_drop::looks_like(text)) {
+        bbsdev_drop::parse(text, now, caller_file.caller, caller_file.refusal);
         return true;
     }
-    if (!drop_file::take_bytes(caller_file.lines, text.data(), text.size()) ||
-        text.size() < sizeof start)
-        return true;
-    return drop_file::read_lines(file, caller_file.lines);
-}
-
-// A DOOR32.SYS that says telnet (comm type 2) with a handle other than 0 that is no connected
-// socket: on a board whose standard output is not the caller's, the sysop must learn why the
-// caller saw nothing.
-void report_no_socket(const drop_file::DropFileLines& lines) {
-    constexpr int telnet_line = 2;
-    const drop_file::CallerLine line = drop_file::compose_caller_line(lines);
-    if (lines.layout->comm_type_line == 0 || line.comm_type != telnet_line || line.handle == 0)
-        return;
-    failure_log::report({"DOOR32.SYS line 2 (\"", {lines.handle.bytes, lines.handle.size},
-                         "\") names no connected socket: the caller is on standard input and "
-                         "output"});
+    drop_file::DropFileLines lines{};
+    lines.layout = &drop_file::layout_for(caller_file.path);
+    if (drop_file::take_bytes(lines, text.data(), text.size()) && text.size() == sizeof start &&
+        !drop_file::read_lines(file, lines))
+        return false;
+    drop_file::compose_caller(lines, now, caller_file.caller);
+    return true;
 }
 
 // Whether the file was read and taken: what it says is to be used.
@@ -99,8 +88,8 @@ const char* refusal_text(const bbsdev_drop::Refusal& refusal) {
 }  // namespace
 
 CallerFile read_caller_file(const char* path, bool bbsdev) {
-    CallerFile caller_file{path, {}, 0, 0, false, {}, {}};
-    caller_file.lines.layout = &drop_file::layout_for(path);
+    CallerFile caller_file{};
+    caller_file.path = path;
     const files::File file = files::open_regular(path);
     if (!file.is_open()) {
         caller_file.failure = file.failure();
@@ -110,29 +99,32 @@ CallerFile read_caller_file(const char* path, bool bbsdev) {
     if (!take_file(file.descriptor(), caller_file, bbsdev)) {
         caller_file.failure = -1;
         caller_file.saved_errno = errno;
+        caller_file.caller = {};
     }
     return caller_file;
 }
 
 void attach_caller_line(CallerFile& caller_file, console::SocketTelnet telnet) {
-    if (!taken(caller_file)) return;
-    if (!caller_file.bbsdev) {
-        const std::intptr_t socket = drop_file::named_socket(caller_file.lines);
-        if (socket >= 0)
-            console::attach_socket(socket, telnet);
-        else
-            report_no_socket(caller_file.lines);
+    const CallerLine& line = caller_file.caller.line;
+    // Local and stdio logons are on the standard streams, where the door starts.
+    if (!taken(caller_file) || line.kind == LineKind::standard_streams) return;
+    if (line.socket >= 0 && console::is_socket(line.socket)) {
+        console::attach_socket(line.socket, telnet);
         return;
     }
-    // Local and stdio logons are on the standard streams, where the door starts.
-    if (caller_file.drop.caller_line != bbsdev_drop::CallerLine::socket) return;
-    if (console::is_socket(caller_file.drop.socket)) {
-        console::attach_socket(caller_file.drop.socket, telnet);
+    if (line.kind == LineKind::socket_if_one) {
+        // On a board whose standard output is not the caller's, the sysop must learn why the
+        // caller saw nothing.
+        failure_log::report({"DOOR32.SYS line 2 (\"", line.stated,
+                             "\") names no connected socket: the caller is on standard input and "
+                             "output"});
         return;
     }
     caller_file.refusal.line = 3;
     std::snprintf(caller_file.refusal.reason, sizeof caller_file.refusal.reason,
-                  "descriptor %ld is no connected socket", static_cast<long>(caller_file.drop.socket));
+                  "descriptor %ld is no connected socket", static_cast<long>(line.socket));
+    // A refused file says nothing of the caller.
+    caller_file.caller = {};
 }
 
 void connect_caller_line(std::uint16_t port, console::SocketTelnet telnet) {
@@ -145,14 +137,9 @@ void connect_caller_line(std::uint16_t port, console::SocketTelnet telnet) {
     console::attach_socket(socket, telnet);
 }
 
-bool caller_file_wants_utf8(const CallerFile& caller_file) {
-    return caller_file.bbsdev && taken(caller_file) &&
-           caller_file.drop.encoding == bbsdev_drop::Encoding::utf8;
-}
-
-void end_waits_at_logoff(const CallerFile& caller_file) {
-    if (!caller_file.bbsdev || !taken(caller_file) || !caller_file.drop.has_logoff) return;
-    const std::int64_t seconds_left = caller_file.drop.logoff - wall_clock::now();
+void end_waits_at_logoff(const Caller& caller) {
+    if (!caller.has_logoff) return;
+    const std::int64_t seconds_left = caller.logoff - wall_clock::now();
     end_waits_at(monotonic_clock::now_ms() + seconds_left * 1000);
 }
 
@@ -164,10 +151,7 @@ void take_caller_name(const CallerFile& caller_file, char (&caller_name)[caller_
                 : refusal_text(caller_file.refusal);
         failure_log::fail({"\n\aError - Can't read ", caller_file.path, "\n"}, reason);
     }
-    if (caller_file.bbsdev)
-        std::memcpy(caller_name, caller_file.drop.alias, sizeof caller_file.drop.alias);
-    else
-        drop_file::compose_name(caller_file.lines, caller_name);
+    std::memcpy(caller_name, caller_file.caller.name, sizeof caller_file.caller.name);
 }
 
 DisplayCues derive_cues(const char* caller_name) {

@@ -4,7 +4,7 @@
 
 #include "common/settings.hpp"
 #include "door/bbsdev_drop.hpp"
-#include "door/drop_file.hpp"
+#include "door/caller.hpp"
 #include "door/logon.hpp"
 #include "platform/console.hpp"
 
@@ -13,37 +13,33 @@ namespace door {
 // VELMORA.INI's settings, or the door ends with its message.
 DisplayOptions load_config();
 
-// The caller file, read once at start-up, before the settings: the lines its base name says, or
-// what a BBSDEV.DRP says, or why it could not be read or was refused, which take_caller_name
-// reports once the settings are in.
+// The caller file, read once at start-up, before the settings: what it says of the caller, or
+// why it could not be read or was refused, which take_caller_name reports once the settings are
+// in.
 struct CallerFile {
     const char* path;
-    drop_file::DropFileLines lines;
     int failure;       // 0, or File::failure of the open (-1 or files::not_regular)
     int saved_errno;   // why, when failure is -1
-    bool bbsdev;                    // read as a BBSDEV.DRP
-    bbsdev_drop::DropFile drop;     // then what it says
-    bbsdev_drop::Refusal refusal;   // and why it is refused, when its reason is not empty
+    bbsdev_drop::Refusal refusal;  // why it is refused, when its reason is not empty
+    Caller caller;     // what it says; all zero, as a board that says nothing, unless taken
 };
 // A BBSDEV.DRP is read as one when the environment named it (bbsdev), when its base name is
 // BBSDEV.DRP in any case, or when its first two lines are a BBSDEV.DRP's; every other file as
 // its base name says.
 CallerFile read_caller_file(const char* path, bool bbsdev);
 
-// Makes the caller's line the socket a DOOR32.SYS or a BBSDEV.DRP names, with telnet as the
-// sysop says; any other caller file leaves the caller on standard input and output. A
-// BBSDEV.DRP socket that is no connected socket refuses the file.
+// Makes the caller's line the socket the caller file names, with telnet as the sysop says; any
+// other caller leaves the line on standard input and output. A socket that must be one and is
+// none refuses the file; one that may be one and is none is logged.
 void attach_caller_line(CallerFile& caller_file, console::SocketTelnet telnet);
 
 // Makes the caller's line a connection to port on this machine (--port), with telnet as the
 // sysop says, or ends the door with why it could not connect.
 void connect_caller_line(std::uint16_t port, console::SocketTelnet telnet);
 
-// Whether the caller file asks for UTF-8: a BBSDEV.DRP's encoding UTF-8.
-bool caller_file_wants_utf8(const CallerFile& caller_file);
-
-// Ends every wait for a key at a BBSDEV.DRP's time of logoff, whatever the idle limit.
-void end_waits_at_logoff(const CallerFile& caller_file);
+// Ends every wait for a key, and the line's writes, at the caller's time of logoff, whatever
+// the idle limit.
+void end_waits_at_logoff(const Caller& caller);
 
 // Fills caller_name from what the caller file held, or ends the door with why it could not be
 // read.

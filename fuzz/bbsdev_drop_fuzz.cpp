@@ -2,12 +2,13 @@
 // The BBSDEV.DRP reader against a naive one: the file split into std::strings, each line's rule
 // a regular expression, UTF-8 checked by its table of byte ranges, the time of logoff through
 // timegm(3). Both must take or refuse the same files, refuse each for the same line, and take
-// the same line type, socket, encoding and time of logoff. The alias must hold no control byte
-// and fit the door's longest name, and an alias of plain ASCII must be itself without its
+// the same line, socket, encoding, terminal and time of logoff. The alias must hold no control
+// byte and fit the door's longest name, and an alias of plain ASCII must be itself without its
 // control bytes.
 //
 // Input: the file.
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <regex>
@@ -26,9 +27,11 @@ constexpr std::int64_t now = 1788030000;
 
 struct Expected {
     int refused_line = -1;  // -1: taken
-    bbsdev_drop::CallerLine caller_line{};
+    door::LineKind line{};
     long socket = -1;
     bbsdev_drop::Encoding encoding{};
+    bool text_only = false;
+    long columns = 0;
     bool has_logoff = false;
     std::int64_t logoff = 0;
 };
@@ -139,11 +142,10 @@ Expected reference(const std::string& file) {
     if (std::stol(version[2]) == 0 && lines.size() > 19) return refuse(20);
     const std::string& type = lines[1];
     if (type == "local" || type == "stdio") {
-        expected.caller_line =
-            type == "local" ? bbsdev_drop::CallerLine::local : bbsdev_drop::CallerLine::stdio;
+        expected.line = door::LineKind::standard_streams;
         if (!lines[2].empty()) return refuse(3);
     } else if (type == "socket") {
-        expected.caller_line = bbsdev_drop::CallerLine::socket;
+        expected.line = door::LineKind::socket;
         if (!matches(lines[2], R"(\d{1,9})")) return refuse(3);
         expected.socket = std::stol(lines[2]);
     } else {
@@ -155,7 +157,9 @@ Expected reference(const std::string& file) {
         if (!matches(lines[index], R"(\d{1,9})") || std::stol(lines[index]) < 1 ||
             std::stol(lines[index]) > 65535)
             return refuse(index + 1);
-    if (lines[7] != "Y") return refuse(8);  // the door's screens need ANSI
+    if (!matches(lines[7], "[YN]")) return refuse(8);
+    expected.text_only = lines[7] == "N";
+    expected.columns = std::min(std::stol(lines[5]), 32767L);
     if (!matches(lines[8], "[YN]")) return refuse(9);
     expected.has_logoff = !lines[10].empty();
     if (expected.has_logoff &&
@@ -191,21 +195,27 @@ std::string alias_line(const std::string& file) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string file(fuzz::text_of(data, size));
     const Expected expected = reference(file);
-    bbsdev_drop::DropFile drop{};
+    door::Caller caller{};
     bbsdev_drop::Refusal refusal{};
-    const bool taken = bbsdev_drop::parse(file, now, drop, refusal);
+    const bool taken = bbsdev_drop::parse(file, now, caller, refusal);
     fuzz::check_equal(taken ? -1 : refusal.line, expected.refused_line, "the refused line");
-    if (!taken) return 0;
-    fuzz::check_equal(static_cast<long>(drop.caller_line),
-                      static_cast<long>(expected.caller_line), "the line type");
-    fuzz::check_equal(drop.socket, expected.socket, "the socket");
-    fuzz::check_equal(static_cast<long>(drop.encoding), static_cast<long>(expected.encoding),
+    if (!taken) {
+        fuzz::check(caller.name[0] == '\0' && !caller.has_logoff, "a refused file filled the caller");
+        return 0;
+    }
+    fuzz::check_equal(static_cast<long>(caller.line.kind), static_cast<long>(expected.line),
+                      "the line");
+    fuzz::check_equal(caller.line.socket, expected.socket, "the socket");
+    fuzz::check_equal(static_cast<long>(caller.encoding), static_cast<long>(expected.encoding),
                       "the encoding");
-    fuzz::check_equal(drop.has_logoff, expected.has_logoff, "whether there is a time of logoff");
-    if (expected.has_logoff) fuzz::check_equal(drop.logoff, expected.logoff, "the time of logoff");
+    fuzz::check_equal(caller.terminal.text_only, expected.text_only, "whether there is no ANSI");
+    fuzz::check_equal(static_cast<long>(caller.terminal.columns), expected.columns, "the width");
+    fuzz::check_equal(caller.has_logoff, expected.has_logoff, "whether there is a time of logoff");
+    if (expected.has_logoff)
+        fuzz::check_equal(caller.logoff, expected.logoff, "the time of logoff");
 
-    const std::string alias(drop.alias);
-    fuzz::check(!alias.empty() && alias.size() <= door::drop_file::longest_name,
+    const std::string alias(caller.name);
+    fuzz::check(!alias.empty() && alias.size() <= door::longest_name,
                 "the alias's size");
     for (char byte : alias)
         fuzz::check(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F,
@@ -213,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string plain = alias_line(file);
     if (all_ascii(plain)) {
         std::erase_if(plain, [](char byte) { return byte < 0x20 || byte == 0x7F; });
-        fuzz::check_equal(alias, plain.substr(0, door::drop_file::longest_name), "the alias");
+        fuzz::check_equal(alias, plain.substr(0, door::longest_name), "the alias");
     }
     return 0;
 }

@@ -16,7 +16,7 @@ namespace {
 
 using support::PrintTo;
 namespace bbsdev_drop = door::bbsdev_drop;
-namespace drop_file = door::drop_file;
+using door::longest_name;
 
 // 2026-08-29T19:00:00Z: the tests' "now", an hour before the file's time of logoff.
 constexpr std::int64_t now = 1788030000;
@@ -75,7 +75,7 @@ std::vector<RefusedCase> refused_cases() {
         {"WidthTooBig", with_line(6, "65536"), 6, "width"},
         {"HeightWord", with_line(7, "tall"), 7, "height"},
         {"AnsiLowerCase", with_line(8, "y"), 8, "ANSI"},
-        {"AnsiNo", with_line(8, "N"), 8, "ANSI, which every screen of the door needs"},
+        {"AnsiEmpty", with_line(8, ""), 8, "Y or N for ANSI"},
         {"RipEmpty", with_line(9, ""), 9, "RIP"},
         {"LogoffLocalTime", with_line(11, "2026-08-29T20:00:00"), 11, "RFC 3339"},
         {"LogoffOffset", with_line(11, "2026-08-29T22:00:00+02:00"), 11, "RFC 3339"},
@@ -108,9 +108,11 @@ class BbsdevRefused : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(BbsdevRefused, NamesTheLineAndTheReason) {
     const RefusedCase& row = GetParam();
-    bbsdev_drop::DropFile drop{};
+    door::Caller caller{};
+    caller.name[0] = 'x';
     bbsdev_drop::Refusal refusal{};
-    ASSERT_FALSE(bbsdev_drop::parse(row.file, now, drop, refusal));
+    ASSERT_FALSE(bbsdev_drop::parse(row.file, now, caller, refusal));
+    EXPECT_EQ(caller.name[0], 'x') << "a refused file filled the caller";
     EXPECT_EQ(refusal.line, row.line) << refusal.reason;
     EXPECT_NE(std::string(refusal.reason).find(row.reason), std::string::npos) << refusal.reason;
     // A reason is one line of the log: no control byte of the file reaches it.
@@ -124,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, BbsdevRefused, ::testing::ValuesIn(refused_cases
 struct AcceptedCase {
     std::string label;
     std::string file;
-    bbsdev_drop::CallerLine caller_line;
+    door::LineKind line;
     std::intptr_t socket;
     bbsdev_drop::Encoding encoding;
     std::int64_t logoff;  // 0: none
@@ -132,8 +134,8 @@ struct AcceptedCase {
 };
 
 std::vector<AcceptedCase> accepted_cases() {
-    using bbsdev_drop::CallerLine;
-    using bbsdev_drop::Encoding;
+    using door::LineKind;
+    using door::Encoding;
     constexpr std::int64_t logoff = now + 3600;
     std::vector<std::string> stdio = valid_lines();
     stdio[1] = "stdio";
@@ -151,34 +153,34 @@ std::vector<AcceptedCase> accepted_cases() {
     std::string unended = joined(last_line_open);
     unended.resize(unended.size() - 2);
     return {
-        {"SocketCrLf", joined(valid_lines()), CallerLine::socket, 7, Encoding::utf8, logoff,
+        {"SocketCrLf", joined(valid_lines()), LineKind::socket, 7, Encoding::utf8, logoff,
          "Jos\x82"},
-        {"SocketLfOnly", joined(valid_lines(), "\n"), CallerLine::socket, 7, Encoding::utf8,
+        {"SocketLfOnly", joined(valid_lines(), "\n"), LineKind::socket, 7, Encoding::utf8,
          logoff, "Jos\x82"},
-        {"LastLineWithoutLineEnd", unended, CallerLine::socket, 7, Encoding::utf8, logoff,
+        {"LastLineWithoutLineEnd", unended, LineKind::socket, 7, Encoding::utf8, logoff,
          "Jos\x82"},
-        {"SocketZeroIsADescriptor", with_line(3, "0"), CallerLine::socket, 0, Encoding::utf8,
+        {"SocketZeroIsADescriptor", with_line(3, "0"), LineKind::socket, 0, Encoding::utf8,
          logoff, "Jos\x82"},
-        {"MinorSevenAppendsALine", joined(later_minor), CallerLine::socket, 7, Encoding::utf8,
+        {"MinorSevenAppendsALine", joined(later_minor), LineKind::socket, 7, Encoding::utf8,
          logoff, "Jos\x82"},
-        {"StdioNoLogoffIbm437", joined(stdio), CallerLine::stdio, -1, Encoding::cp437, 0,
+        {"StdioNoLogoffIbm437", joined(stdio), LineKind::standard_streams, -1, Encoding::cp437, 0,
          "Jos\x82"},
-        {"LocalAliasOfCp437", joined(local), CallerLine::local, -1, Encoding::cp437, 0,
+        {"LocalAliasOfCp437", joined(local), LineKind::standard_streams, -1, Encoding::cp437, 0,
          "Jos\x82"},
-        {"EncodingCaseIgnored", with_line(12, "utf-8"), CallerLine::socket, 7, Encoding::utf8,
+        {"EncodingCaseIgnored", with_line(12, "utf-8"), LineKind::socket, 7, Encoding::utf8,
          logoff, "Jos\x82"},
-        {"EncodingCp437", with_line(12, "cp437"), CallerLine::socket, 7, Encoding::cp437, logoff,
+        {"EncodingCp437", with_line(12, "cp437"), LineKind::socket, 7, Encoding::cp437, logoff,
          "Jos\x82"},
-        {"Encoding437", with_line(12, "437"), CallerLine::socket, 7, Encoding::cp437, logoff,
+        {"Encoding437", with_line(12, "437"), LineKind::socket, 7, Encoding::cp437, logoff,
          "Jos\x82"},
-        {"LogoffFraction", with_line(11, "2026-08-29T20:00:00.250Z"), CallerLine::socket, 7,
+        {"LogoffFraction", with_line(11, "2026-08-29T20:00:00.250Z"), LineKind::socket, 7,
          Encoding::utf8, logoff, "Jos\x82"},
-        {"LogoffLeapDay", with_line(11, "2028-02-29T00:00:00Z"), CallerLine::socket, 7,
+        {"LogoffLeapDay", with_line(11, "2028-02-29T00:00:00Z"), LineKind::socket, 7,
          Encoding::utf8, 1835395200, "Jos\x82"},
         // Past 2038, where a 32-bit time_t ends.
-        {"LogoffLastSecondOfYear9999", with_line(11, "9999-12-31T23:59:59Z"), CallerLine::socket,
+        {"LogoffLastSecondOfYear9999", with_line(11, "9999-12-31T23:59:59Z"), LineKind::socket,
          7, Encoding::utf8, 253402300799, "Jos\x82"},
-        {"AliasControlsDropped", with_line(4, "\x1B[2JBo\x07" "b\xC2\x9B"), CallerLine::socket, 7,
+        {"AliasControlsDropped", with_line(4, "\x1B[2JBo\x07" "b\xC2\x9B"), LineKind::socket, 7,
          Encoding::utf8, logoff, "[2JBob"},
     };
 }
@@ -187,21 +189,58 @@ class BbsdevAccepted : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(BbsdevAccepted, GivesTheLineEncodingLogoffAndAlias) {
     const AcceptedCase& row = GetParam();
-    bbsdev_drop::DropFile drop{};
+    door::Caller caller{};
     bbsdev_drop::Refusal refusal{};
-    ASSERT_TRUE(bbsdev_drop::parse(row.file, now, drop, refusal))
+    ASSERT_TRUE(bbsdev_drop::parse(row.file, now, caller, refusal))
         << "line " << refusal.line << ": " << refusal.reason;
-    EXPECT_EQ(drop.caller_line, row.caller_line);
-    EXPECT_EQ(drop.socket, row.socket);
-    EXPECT_EQ(drop.encoding, row.encoding);
-    EXPECT_EQ(drop.has_logoff, row.logoff != 0);
-    EXPECT_EQ(drop.has_logoff ? drop.logoff : 0, row.logoff);
-    EXPECT_EQ(std::string(drop.alias), row.alias);
+    EXPECT_EQ(caller.line.kind, row.line);
+    EXPECT_EQ(caller.line.socket, row.socket);
+    EXPECT_EQ(caller.encoding, row.encoding);
+    EXPECT_EQ(caller.has_logoff, row.logoff != 0);
+    EXPECT_EQ(caller.has_logoff ? caller.logoff : 0, row.logoff);
+    EXPECT_EQ(std::string(caller.name), row.alias);
     EXPECT_TRUE(bbsdev_drop::looks_like(row.file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BbsdevAccepted, ::testing::ValuesIn(accepted_cases()),
                          support::case_name);
+
+// The terminal, from line 8 (ANSI) and line 6 (the width): a caller without ANSI is served,
+// not refused, and every width of the format's range is kept as far as the door counts.
+struct TerminalCase {
+    std::string label;
+    std::string ansi, width;  // lines 8 and 6
+    bool text_only;
+    int columns;
+};
+
+class BbsdevTerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(BbsdevTerminal, IsWhatLines8And6Say) {
+    const TerminalCase& row = GetParam();
+    std::vector<std::string> lines = valid_lines();
+    lines[7] = row.ansi;
+    lines[5] = row.width;
+    door::Caller caller{};
+    bbsdev_drop::Refusal refusal{};
+    ASSERT_TRUE(bbsdev_drop::parse(joined(lines), now, caller, refusal))
+        << "line " << refusal.line << ": " << refusal.reason;
+    EXPECT_EQ(caller.terminal.text_only, row.text_only);
+    EXPECT_EQ(caller.terminal.columns, row.columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BbsdevTerminal,
+    ::testing::ValuesIn(std::vector<TerminalCase>{
+        {"Ansi80", "Y", "80", false, 80},
+        {"NoAnsi", "N", "80", true, 80},
+        {"NoAnsiNarrow", "N", "40", true, 40},
+        {"AnsiWide", "Y", "132", false, 132},
+        {"OneColumn", "Y", "1", false, 1},
+        {"WidestTheDoorCounts", "Y", "32767", false, 32767},
+        {"WiderKeptAsTheWidest", "N", "65535", true, 32767},
+    }),
+    support::case_name);
 
 // What a name in UTF-8 shows as in CP437: CP437's own characters as its bytes, other Latin
 // letters plainly, the rest '?', controls dropped, cut to the longest name the door keeps.
@@ -214,7 +253,7 @@ struct NameCase {
 class BbsdevAlias : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(BbsdevAlias, IsShownInCp437) {
-    char shown[drop_file::longest_name + 1];
+    char shown[longest_name + 1];
     std::memset(shown, 0x7F, sizeof shown);
     bbsdev_drop::name_in_cp437(GetParam().utf8, shown);
     EXPECT_EQ(std::string(shown), GetParam().cp437);
@@ -229,10 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"TwoLetterForm", "\xC5\x92uvre", "OEuvre"},
         {"NoPlainForm", "\xE6\x97\xA5 \xF0\x9F\x98\x80", "? ?"},
         {"C0C1AndDelDropped", "a\x01" "b\x7F" "c\xC2\x85" "d", "abcd"},
-        {"CutAtTheLongestName", std::string(60, 'n'), std::string(drop_file::longest_name, 'n')},
+        {"CutAtTheLongestName", std::string(60, 'n'), std::string(longest_name, 'n')},
         {"TwoLetterFormNotSplitAtTheCut",
-         std::string(drop_file::longest_name - 1, 'n') + "\xC5\x92",
-         std::string(drop_file::longest_name - 1, 'n')},
+         std::string(longest_name - 1, 'n') + "\xC5\x92",
+         std::string(longest_name - 1, 'n')},
     }),
     support::case_name);
 

@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: MIT
 // The caller's name from the drop files boards write, in whole-program runs of the built door:
 // each format as a board fills it, under the names and cases boards use, and cut short before
-// the name's line. The greeting of the plain display shows the name the door took.
+// the name's line. The greeting of the plain display shows the name the door took. Then the
+// files real boards wrote: what the reader takes from each, the bytes an ANSI caller of each
+// gets (today's, byte for byte), and the time left ending the key prompt.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "door/bbsdev_drop.hpp"
+#include "door/drop_file.hpp"
 
 #include "tests/support/bytes.hpp"
 #include "tests/support/cases.hpp"
@@ -271,5 +280,187 @@ TEST(DropFileMissing, NamesThePathAndExitsWithOne) {
     EXPECT_EQ(result.finish.exit_code, 1);
     EXPECT_EQ(result.output, "\r\n\aError - Can't read node3/door32.sys\r\n");
 }
+
+// ---------------------------------------------------------------------------------------------
+// The files real boards wrote (drop-files/README.md says which run wrote which)
+
+// A board's file as it wrote it.
+std::string board_file(const std::string& name) {
+    std::ifstream file(std::string(VELMORA_DROP_FILES) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// A CR LF text with line `number` (counted from 1) replaced.
+std::string with_dos_line(const std::string& text, std::size_t number, const std::string& value) {
+    std::size_t start = 0;
+    for (std::size_t line = 1; line < number; ++line) start = text.find("\r\n", start) + 2;
+    return text.substr(0, start) + value + text.substr(text.find("\r\n", start));
+}
+
+// The moment the files are read at, 2026-12-22 13:30:00 UTC: times left count from it.
+constexpr std::int64_t read_at = 1797946200;
+
+struct BoardFileCase {
+    std::string label;
+    std::string file;  // under drop-files/
+    bool text_only;
+    int columns;
+    std::int64_t seconds_left;  // -1: none
+};
+
+class BoardFile : public ::testing::TestWithParam<BoardFileCase> {};
+
+// What each board meant: Envy's caller without ANSI is told, and so is every time left.
+TEST_P(BoardFile, SaysWhatTheBoardWrote) {
+    const BoardFileCase& row = GetParam();
+    const std::string bytes = board_file(row.file);
+    ASSERT_FALSE(bytes.empty()) << row.file;
+    door::Caller caller{};
+    if (row.file.ends_with("BBSDEV.DRP")) {
+        door::bbsdev_drop::Refusal refusal{};
+        ASSERT_TRUE(door::bbsdev_drop::parse(bytes, read_at, caller, refusal)) << refusal.reason;
+    } else {
+        door::drop_file::DropFileLines lines{};
+        lines.layout = &door::drop_file::layout_for(row.file);
+        door::drop_file::take_bytes(lines, bytes.data(), bytes.size());
+        door::drop_file::compose_caller(lines, read_at, caller);
+    }
+    EXPECT_EQ(caller.terminal.text_only, row.text_only);
+    EXPECT_EQ(caller.terminal.columns, row.columns);
+    EXPECT_EQ(caller.has_logoff ? caller.logoff - read_at : -1, row.seconds_left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, BoardFile,
+    ::testing::ValuesIn(std::vector<BoardFileCase>{
+        {"EnvyDoor32", "envy-ansi/door32.sys", false, 0, 120 * 60},
+        {"EnvyDoorSys", "envy-ansi/door.sys", false, 0, 7200},
+        {"EnvyDorinfo", "envy-ansi/dorinfo1.def", false, 0, 120 * 60},
+        {"EnvyChain", "envy-ansi/chain.txt", false, 80, 7200},
+        {"EnvyDoor32NoAnsi", "envy-no-ansi/door32.sys", true, 0, 120 * 60},
+        {"SynchronetDoor32", "synchronet-standard/DOOR32.SYS", false, 0, 60 * 60},
+        {"EnigmaDoor32", "enigma/door32.sys", false, 0, 546 * 60},
+        {"EnigmaBbsdev", "enigma/BBSDEV.DRP", false, 80, -1},
+    }),
+    support::case_name);
+
+// An ANSI caller on 80 columns, from every board's file, and a caller file of no format's name
+// whose lines would say otherwise: the same bytes as the two-line caller file naming the same
+// caller, on both displays with everything on.
+struct SameBytesCase {
+    std::string label;
+    std::string name;   // the caller file's name in the door directory
+    std::string bytes;  // its contents
+    std::string shown;  // the name it gives, as line 2 of a two-line caller file
+};
+
+class AnsiCaller : public ::testing::TestWithParam<SameBytesCase> {};
+
+TEST_P(AnsiCaller, GetsTheTwoLineCallerFilesBytes) {
+    const SameBytesCase& row = GetParam();
+    ASSERT_FALSE(row.bytes.empty());
+    DoorDirectory directory;
+    directory.write("VELMORA.0", "#A quote\nof two lines\n#A quote\nof two lines\n");
+    directory.write(row.name, row.bytes);
+    directory.write("CALLER.TXT", "1\n" + row.shown + "\n");
+    const std::string log = "--log=" + directory.file("door.log");
+    for (const char* ini : {"0 1 1 1 0 1 1", "1 1 1 1 1 1 1"}) {
+        directory.write("VELMORA.INI", ini);
+        const support::Result two_lines = support::run_frozen_door(
+            directory.path(), odd_hour_clock, {log, "CALLER.TXT"}, "k");
+        const support::Result board = support::run_frozen_door(
+            directory.path(), odd_hour_clock, {log, row.name}, "k");
+        ASSERT_EQ(two_lines.finish.exit_code, 0) << two_lines.output;
+        EXPECT_EQ(board.finish.exit_code, 0) << board.output;
+        EXPECT_EQ(board.finish.signal, 0);
+        EXPECT_TRUE(support::same_bytes(two_lines.output, board.output)) << "settings " << ini;
+    }
+}
+
+// Envy's CHAIN.TXT with ANSI 0, 40 columns and no time left: no format's name reads any of it.
+std::string chain_saying_otherwise() {
+    return with_dos_line(with_dos_line(with_dos_line(board_file("envy-ansi/chain.txt"), 14, "0"),
+                                       9, "40"),
+                         16, "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, AnsiCaller,
+    ::testing::ValuesIn(std::vector<SameBytesCase>{
+        {"EnvyDoor32", "door32.sys", board_file("envy-ansi/door32.sys"), "DarkStar"},
+        {"EnvyDoorSys", "door.sys", board_file("envy-ansi/door.sys"), "DarkStar"},
+        {"EnvyDorinfo", "dorinfo1.def", board_file("envy-ansi/dorinfo1.def"), "John Public"},
+        {"EnvyChain", "chain.txt", board_file("envy-ansi/chain.txt"), "DarkStar"},
+        {"SynchronetDoor32", "DOOR32.SYS", board_file("synchronet-standard/DOOR32.SYS"),
+         "DarkStar"},
+        {"EnigmaDoor32", "door32.sys", board_file("enigma/door32.sys"), "DarkStar"},
+        {"EnigmaBbsdev", "BBSDEV.DRP", board_file("enigma/BBSDEV.DRP"), "DarkStar"},
+        {"NoFormatsName", "CALLER.SYS", chain_saying_otherwise(), "DarkStar"},
+    }),
+    support::case_name);
+
+// ---------------------------------------------------------------------------------------------
+// The time left ends the key prompt and the pause line, whatever the idle limit
+
+struct TimeLeftCase {
+    std::string label;
+    std::string ini;    // the plain display's key prompt, or the fancy display's pause line
+    std::string name;   // the caller file's name
+    std::string bytes;  // its contents
+    std::string idle;
+    std::chrono::milliseconds waits;  // how long the prompt waits, from the door's start
+};
+
+class TimeLeft : public ::testing::TestWithParam<TimeLeftCase> {};
+
+TEST_P(TimeLeft, EndsTheWaitThen) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    const TimeLeftCase& row = GetParam();
+    DoorDirectory directory;
+    directory.write("VELMORA.INI", row.ini);
+    directory.write("VELMORA.0", "#A quote\n#A quote\n");
+    directory.write(row.name, row.bytes);
+    const auto started = Clock::now();
+    support::PtySession session(
+        support::door_launch_as_board(directory.path(), {"--idle=" + row.idle, row.name}));
+    const std::optional<support::Finish> finish = session.wait(row.waits + 10s);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    ASSERT_TRUE(finish.has_value()) << "still waiting after " << waited.count() << " ms:\n"
+                                    << session.output();
+    EXPECT_EQ(finish->exit_code, 0);
+    EXPECT_EQ(finish->signal, 0);
+    EXPECT_NE(session.output().find("quote for this logon"), std::string::npos)
+        << session.output();
+    // Not before its time: the time left is a limit, not the end of the door's wait at once.
+    EXPECT_GE(waited, row.waits - 300ms) << "ended early";
+}
+
+using namespace std::chrono_literals;
+
+const std::string prompt = "0 1 0 0 0 0 1", pause_line = "1 0 0 0 1 0 1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, TimeLeft,
+    ::testing::ValuesIn(std::vector<TimeLeftCase>{
+        // In whole minutes, the shortest limit is none left: the prompt ends at once.
+        {"Door32NoMinutesLeft", prompt, "door32.sys",
+         with_dos_line(board_file("envy-ansi/door32.sys"), 9, "0"), "300", 0ms},
+        {"DorinfoNoMinutesLeft", prompt, "dorinfo1.def",
+         with_dos_line(board_file("envy-ansi/dorinfo1.def"), 12, "0"), "300", 0ms},
+        {"DoorSysTwoSecondsLeft", prompt, "door.sys",
+         with_dos_line(board_file("envy-ansi/door.sys"), 18, "2"), "300", 2s},
+        {"ChainTwoSecondsLeft", prompt, "chain.txt",
+         with_dos_line(board_file("envy-ansi/chain.txt"), 16, "2.00"), "300", 2s},
+        {"ChainTwoSecondsLeftAtThePauseLine", pause_line, "chain.txt",
+         with_dos_line(board_file("envy-ansi/chain.txt"), 16, "2"), "0", 2s},
+        // The idle limit still holds when it comes first, and for a file of no format's name.
+        {"Door32IdleLimitFirst", prompt, "door32.sys", board_file("envy-ansi/door32.sys"), "2", 2s},
+        {"NoFormatsNameWaitsTheIdleLimit", prompt, "CALLER.SYS", chain_saying_otherwise(), "2",
+         2s},
+    }),
+    support::case_name);
 
 }  // namespace

@@ -45,10 +45,13 @@ const std::string frozen_clock = "2026-03-14 15:09:26";
 using support::count_of;
 using support::frame_end;
 
-// DOOR32.SYS as a board writes it for this logon: comm type and handle, then the rest.
-std::string door32_sys(std::string_view comm_type, std::string_view handle) {
+// DOOR32.SYS as a board writes it for this logon: comm type and handle, then the rest, with
+// the minutes the caller has left on line 9.
+std::string door32_sys(std::string_view comm_type, std::string_view handle,
+                       std::string_view minutes_left = "90") {
     return std::string(comm_type) + "\r\n" + std::string(handle) +
-           "\r\n38400\r\nVelmora Test BBS\r\n42\r\nJANE SMITH\r\nzerocool\r\n110\r\n90\r\n1\r\n3\r\n";
+           "\r\n38400\r\nVelmora Test BBS\r\n42\r\nJANE SMITH\r\nzerocool\r\n110\r\n" +
+           std::string(minutes_left) + "\r\n1\r\n3\r\n";
 }
 
 void set_up(const DoorDirectory& directory) {
@@ -102,7 +105,7 @@ public:
     // so that a caller who never reads stops the door's writes within a few frames.
     SocketDoor(const DoorDirectory& directory, Transport transport,
                std::vector<std::string> options = {}, bool output_piped = false,
-               bool small_buffers = false)
+               bool small_buffers = false, std::string_view minutes_left = "90")
         : connection_(connect(transport)) {
         if (small_buffers) {
             const int least = 1;
@@ -111,7 +114,8 @@ public:
         }
         std::vector<std::string> arguments = std::move(options);
         arguments.push_back("DOOR32.SYS");
-        directory.write("DOOR32.SYS", door32_sys("2", std::to_string(connection_.door)));
+        directory.write("DOOR32.SYS",
+                        door32_sys("2", std::to_string(connection_.door), minutes_left));
         support::Launch launch = support::door_launch_as_board(directory.path(), arguments);
         launch.frozen_clock = frozen_clock;
         int piped[2] = {-1, -1};
@@ -379,6 +383,21 @@ INSTANTIATE_TEST_SUITE_P(
         {"ResetTcp", Transport::tcp_loopback, Peer::reset, 1},
     }),
     support::case_name);
+
+// A caller with no time left who never reads: the time left ends the write that waits for the
+// caller, as it ends the key prompt, well before the idle limit would.
+TEST(DoorAndItsPeerOutOfTime, EndsAWriteNobodyReadsAtTheTimeLeft) {
+    DoorDirectory directory;
+    set_up(directory);
+    SocketDoor door(directory, Transport::socket_pair, {"--telnet=raw", "--idle=300"}, false, true,
+                    "0");
+    const auto start = Clock::now();
+    const std::optional<support::Finish> finish = door.wait_without_reading(30s);
+    ASSERT_TRUE(finish.has_value()) << "the door held the node past the caller's time";
+    EXPECT_LT(Clock::now() - start, 20s);
+    EXPECT_EQ(finish->signal, 0);
+    EXPECT_EQ(finish->exit_code, 0);
+}
 
 INSTANTIATE_TEST_SUITE_P(Transports, DoorOnASocket,
                          testing::Values(Transport::socket_pair, Transport::tcp_loopback),

@@ -51,7 +51,8 @@ enum class SocketTelnet {
 // What the boards of this platform hand a socket door.
 SocketTelnet default_socket_telnet();
 
-// Whether handle names an open, connected stream socket (a listening one is none).
+// Whether handle names an open stream socket with a peer (a listening one, or one never
+// connected, is none).
 bool is_socket(Handle handle);
 
 // Makes an open stream socket the line both ways, as attach does, with telnet on it: keys come

@@ -49,7 +49,14 @@ bool is_socket(Handle handle) {
         return ::getsockopt(socket, SOL_SOCKET, name, &value, &size) == 0 ? value : -1;
     };
     // A listening socket is no caller's connection, whatever the drop file says.
-    return option(SO_TYPE) == SOCK_STREAM && option(SO_ACCEPTCONN) == 0;
+    if (option(SO_TYPE) != SOCK_STREAM || option(SO_ACCEPTCONN) != 0) return false;
+    // Nor is one that was never connected (fresh or only bound): only a connection has a peer.
+    // A connection that the caller reset has lost its peer too, but holds the error that says
+    // so; it stays the caller's line, found gone at the first read as before.
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    return ::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0 ||
+           option(SO_ERROR) > 0;
 }
 
 void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) {

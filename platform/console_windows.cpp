@@ -50,7 +50,16 @@ bool is_socket(Handle handle) {
     };
     // A listening socket is no caller's connection, whatever the drop file says: a send on it
     // would never return.
-    const bool connected = option(SO_TYPE) == SOCK_STREAM && option(SO_ACCEPTCONN) == 0;
+    bool connected = option(SO_TYPE) == SOCK_STREAM && option(SO_ACCEPTCONN) == 0;
+    // Nor is one that was never connected (fresh or only bound): only a connection has a peer.
+    // A connection that the caller reset keeps its error and stays the caller's (gone) line.
+    if (connected) {
+        sockaddr_storage peer{};
+        int size = sizeof peer;
+        connected = ::getpeername(static_cast<SOCKET>(copy.handle),
+                                  reinterpret_cast<sockaddr*>(&peer), &size) == 0 ||
+                    option(SO_ERROR) > 0;
+    }
     line_system::close_end(copy);
     return connected;
 }

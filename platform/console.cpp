@@ -33,6 +33,9 @@ constexpr int linger_ms = 200;
 
 // How much of a socket a wait looks at in one go: telnet commands are taken a block at a time.
 constexpr std::size_t look_size = 4096;
+// How many such blocks the end of an own connection takes at most: far more than a caller types,
+// and a peer that floods cannot hold the program.
+constexpr int most_blocks_at_end = 16;
 // How long a wait rests after a block that held nothing but telnet commands, so that a stream
 // of them costs a small share of a core, however fast it comes; a caller's own negotiation is a
 // few such blocks at most.
@@ -52,6 +55,8 @@ struct Line {
     bool output_gone = false;
     // Whether a write gave up at the write deadline: the reader stopped reading.
     bool writes_given_up = false;
+    // Whether the line is a connection the program made itself (end_own_connection).
+    bool own_connection = false;
 };
 Line line;
 
@@ -223,9 +228,25 @@ void attach_standard() {
     attach(line_system::standard_handle(false), line_system::standard_handle(true));
 }
 
-void attach_socket(Handle socket, SocketTelnet telnet) {
+void attach_socket(Handle socket, SocketTelnet telnet, SocketOrigin origin) {
     const End end = line_system::open_end(socket, true);
     reset(end, end, end.kind == Kind::socket, telnet);
+    line.own_connection = end.kind == Kind::socket && origin == SocketOrigin::connected_here;
+}
+
+void end_own_connection() {
+    if (!line.own_connection) return;
+    flush_pending_output();
+    line.own_connection = false;
+    // The shutdown first: the peer's end of file follows the last byte, and the peer may close
+    // its side at once, ending what it sends.
+    line_system::shut_down_sending(line.out);
+    char block[look_size];
+    for (int blocks = 0; blocks < most_blocks_at_end; ++blocks) {
+        const std::ptrdiff_t count = line_system::peek(line.in, block, sizeof block);
+        if (count <= 0) return;
+        line_system::take(line.in, static_cast<std::size_t>(count));
+    }
 }
 
 Sent send(const void* bytes, std::size_t size) {

@@ -60,7 +60,20 @@ bool is_socket(Handle handle);
 // ever a key, while after the board's telnet work every byte is one, 0xFF too), and bytes go
 // out with 0xFF doubled when telnet is raw. The end of the stream, a reset or a failed
 // write is the caller gone, as a hang-up is on a terminal: nothing more is read or written.
-void attach_socket(Handle socket, SocketTelnet telnet);
+//
+// connected_here marks a connection that the program made itself (network::connect_to_local_port),
+// which nothing but the program ever reads: end_own_connection then ends it in order.
+enum class SocketOrigin { inherited, connected_here };
+void attach_socket(Handle socket, SocketTelnet telnet,
+                   SocketOrigin origin = SocketOrigin::inherited);
+
+// At the end of a run on a connection the program made itself: whatever is still pending on it
+// (the key that ended the prompt, the caller's last keys) is taken, a bounded amount however
+// fast the peer sends, and the sending side is shut down, so that the far end reads an end of
+// file instead of the reset that a close over unread bytes sends (which on Windows may throw
+// away bytes the board has not read yet). Call after linger_for_reader, last before the exit.
+// An inherited line is left as it is: what is pending there is the board's.
+void end_own_connection();
 
 // What a write to the line came to.
 enum class Sent {

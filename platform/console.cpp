@@ -7,15 +7,10 @@
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/fatal_signals.hpp"
 #include "platform/held_input.hpp"
 #include "platform/line_system.hpp"
 #include "platform/telnet.hpp"
-
-namespace line_system {
-
-void (*volatile remove_on_signal)() = nullptr;
-
-}  // namespace line_system
 
 namespace console {
 namespace {
@@ -67,6 +62,13 @@ ControlKeys key_mode_control_keys = ControlKeys::stay_signals;
 // says.
 void (*flush_output)() = nullptr;
 std::int64_t write_deadline = never;
+// Written when a fatal signal ends the program, after the mode is back.
+std::string_view farewell;
+
+// The console's last step on a fatal signal: one attempt that never waits on a full line.
+void say_farewell() {
+    if (!farewell.empty()) line_system::say_at_once(farewell);
+}
 
 void flush_pending_output() {
     if (flush_output) flush_output();
@@ -277,7 +279,13 @@ bool input_is_terminal() { return line.in.kind == Kind::terminal; }
 
 void flush_before_waits(void (*flush)()) { flush_output = flush; }
 
-void remove_on_fatal_signals(void (*remove)()) { line_system::remove_on_signal = remove; }
+void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) {
+    farewell = farewell_text;
+    // The mode first, so that the farewell reaches a terminal in the mode the program found.
+    fatal_signals::undo_with(line_system::restore_all);
+    fatal_signals::undo_with(say_farewell);
+    fatal_signals::take_over(ignored == InheritedIgnore::hang_up_anyway);
+}
 
 void linger_for_reader() {
     // Only a terminal or a socket has a reader on its far side that the exit could outrun; a

@@ -113,8 +113,9 @@ enum class InheritedIgnore {
 
 // Takes over the signals that end a program; call once at the start of main. A closed line
 // raises no SIGPIPE (the failed write ends the program instead). On SIGHUP, SIGINT, SIGQUIT and
-// SIGTERM the terminal mode is put back, the temporary files of files::Replacement are removed,
-// and farewell, if any, is written to the line with one attempt that never waits; SIGHUP and
+// SIGTERM the terminal mode is put back, farewell, if any, is written to the line with one
+// attempt that never waits, and every other step of fatal_signals runs (the temporary files of
+// files::Replacement are removed); SIGHUP and
 // SIGTERM then end the program as they would have, while SIGINT and SIGQUIT, which come from
 // keys, end it with exit status 128 + the signal's number and never leave a core file. SIGINT
 // and SIGQUIT stay ignored when the program was started with them ignored; SIGHUP and SIGTERM
@@ -125,10 +126,6 @@ void take_over_signals(std::string_view farewell = {},
 // What to run before every wait for a key, so that everything written before it is on its way:
 // the output stream's flush.
 void flush_before_waits(void (*flush)());
-
-// What the fatal signals also run: the temporary files' removal, which their list registers
-// when it first holds a name, so that a program that never makes one links none of it.
-void remove_on_fatal_signals(void (*remove)());
 
 // At the end of a run on a terminal or a socket, gives whatever reads the far side of the line (a
 // board's pump, a telnet server) time to take the last bytes before the program's exit closes

@@ -627,10 +627,12 @@ def quotes_runs(checks, arguments, wine, work):
     process = subprocess.run(["wine", arguments.quotes, "import", "-o", "VELMORA.0", "fortunes"],
                              cwd=directory, env=wine.environment, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, timeout=30)
-    checks.check("velmora-quotes import: no conversion to CP437 on Windows, said, nothing made",
-                 process.returncode == 1 and b"UTF-8 to CP437" in process.stdout + process.stderr
-                 and not os.path.exists(os.path.join(directory, "VELMORA.0")),
-                 process.stdout + process.stderr)
+    told = process.stdout + process.stderr
+    checks.check("velmora-quotes import: not available on Windows, said with what to do instead, "
+                 "nothing made",
+                 process.returncode == 1 and b"import: not available on Windows" in told
+                 and b"velmora-quotes check" in told and b"Function not implemented" not in told
+                 and not os.path.exists(os.path.join(directory, "VELMORA.0")), told)
 
 
 def log_file_runs(checks, arguments, wine, work):

@@ -72,7 +72,7 @@ public:
             if (piece.control)
                 add('?');
             else
-                text(value.substr(at, piece.size));
+                text({value.data() + at, piece.size});
             at += piece.size;
         }
         if (at < value.size()) text("...");

@@ -115,11 +115,10 @@ enum class InheritedIgnore {
 // raises no SIGPIPE (the failed write ends the program instead). On SIGHUP, SIGINT, SIGQUIT and
 // SIGTERM the terminal mode is put back, farewell, if any, is written to the line with one
 // attempt that never waits, and every other step of fatal_signals runs (the temporary files of
-// files::Replacement are removed); SIGHUP and
-// SIGTERM then end the program as they would have, while SIGINT and SIGQUIT, which come from
-// keys, end it with exit status 128 + the signal's number and never leave a core file. SIGINT
-// and SIGQUIT stay ignored when the program was started with them ignored; SIGHUP and SIGTERM
-// as `ignored` says.
+// files::Replacement are removed); SIGHUP and SIGTERM then end the program as they would have,
+// while SIGINT and SIGQUIT, which come from keys, end it with exit status 128 + the signal's
+// number and never leave a core file. SIGINT and SIGQUIT stay ignored when the program was
+// started with them ignored; SIGHUP and SIGTERM as `ignored` says.
 void take_over_signals(std::string_view farewell = {},
                        InheritedIgnore ignored = InheritedIgnore::respected);
 

@@ -3,7 +3,7 @@
 // board listens on a port the system picks, starts the door on a pseudo-terminal that nobody
 // reads with the port on its command line, and takes the first connection as the caller's line.
 // Every byte goes through that connection and none to the pseudo-terminal; the connection's end
-// is the caller's hang-up.
+// is the caller's hang-up, and the door's end is an end of file there, never a reset.
 
 #include <gtest/gtest.h>
 

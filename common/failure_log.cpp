@@ -6,6 +6,7 @@
 
 #include "common/output.hpp"
 #include "text/decimal.hpp"
+#include "text/utf8.hpp"
 #include "platform/clock.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
@@ -29,7 +30,10 @@ const char* log_file = nullptr;
 class Entry {
 public:
     void add(std::string_view text) {
-        for (char byte : text) {
+        for (std::size_t at = 0; at < text.size();) {
+            const text::LogPiece piece = text::log_piece(text, at);
+            const char byte = text[at];
+            at += piece.size;
             if (byte == '\a' || byte == '\r') continue;
             // Line ends become blanks between the message's words, and none at its ends.
             if (byte == '\n') {
@@ -39,7 +43,14 @@ public:
             // A blank of the text's own stands for the line end.
             if (pending_blank_ && byte != ' ') put(' ');
             pending_blank_ = false;
-            put(byte);
+            // Any other control character, C0 or C1, would be obeyed by the terminal that shows
+            // the log, not shown: a file's bytes reach the log in paths and quoted values.
+            if (piece.control) {
+                put('?');
+                continue;
+            }
+            for (std::size_t index = 0; index < piece.size; ++index)
+                put(text[at - piece.size + index]);
         }
     }
     // Adds the reason after the message, in place of the message's closing full stop.

@@ -49,8 +49,8 @@ long small_number(std::string_view value) {
     return number;
 }
 
-// The reason, pieced together; a value is quoted with its control bytes shown as '?' and cut,
-// so that a log line stays one readable line.
+// The reason, pieced together; a value is quoted with its control characters shown as '?' and
+// cut, so that a log line stays one readable line.
 class Reason {
 public:
     Reason(Refusal& refusal, int line) : refusal_(refusal) {
@@ -63,12 +63,19 @@ public:
     }
     Reason& quoted(std::string_view value) {
         add('\'');
-        const std::size_t shown = value.size() < 40 ? value.size() : 40;
-        for (std::size_t at = 0; at < shown; ++at) {
-            const unsigned char code = static_cast<unsigned char>(value[at]);
-            add(code < 0x20 || code == 0x7F ? '?' : value[at]);
+        // Whole characters only, C1 controls shown as C0 ones are.
+        constexpr std::size_t longest_shown = 40;
+        std::size_t at = 0;
+        while (at < value.size()) {
+            const text::LogPiece piece = text::log_piece(value, at);
+            if (at + piece.size > longest_shown) break;
+            if (piece.control)
+                add('?');
+            else
+                text({value.data() + at, piece.size});
+            at += piece.size;
         }
-        if (shown < value.size()) text("...");
+        if (at < value.size()) text("...");
         add('\'');
         return *this;
     }

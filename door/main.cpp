@@ -27,6 +27,8 @@ bool linger_at_exit = true;
 
 void linger_unless_idle() {
     if (linger_at_exit) console::linger_for_reader();
+    // A --port connection ends in order, idle or not: nothing but the door ever reads it.
+    console::end_own_connection();
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ void connect_caller_line(std::uint16_t port, console::SocketTelnet telnet) {
         failure_log::fail({"\n\aError - Can't connect to port ", text::Decimal(port), "\n"},
                           reason);
     }
-    console::attach_socket(socket, telnet);
+    console::attach_socket(socket, telnet, console::SocketOrigin::connected_here);
 }
 
 void end_waits_at_logoff(const Caller& caller) {

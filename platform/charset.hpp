@@ -23,4 +23,8 @@ std::size_t convert(Conversion conversion, char** in, std::size_t* in_left, char
 
 void close(Conversion conversion);
 
+// Why this system has no conversions at all, with what to do instead, as an import tells the
+// sysop; null where it has them.
+const char* none_here();
+
 }  // namespace charset

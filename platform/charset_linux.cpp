@@ -26,4 +26,6 @@ void close(Conversion conversion) {
     if (conversion) ::iconv_close(static_cast<iconv_t>(conversion));
 }
 
+const char* none_here() { return nullptr; }
+
 }  // namespace charset

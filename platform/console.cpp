@@ -7,15 +7,10 @@
 
 #include "platform/clock.hpp"
 #include "platform/console.hpp"
+#include "platform/fatal_signals.hpp"
 #include "platform/held_input.hpp"
 #include "platform/line_system.hpp"
 #include "platform/telnet.hpp"
-
-namespace line_system {
-
-void (*volatile remove_on_signal)() = nullptr;
-
-}  // namespace line_system
 
 namespace console {
 namespace {
@@ -33,6 +28,9 @@ constexpr int linger_ms = 200;
 
 // How much of a socket a wait looks at in one go: telnet commands are taken a block at a time.
 constexpr std::size_t look_size = 4096;
+// How many such blocks the end of an own connection takes at most: far more than a caller types,
+// and a peer that floods cannot hold the program.
+constexpr int most_blocks_at_end = 16;
 // How long a wait rests after a block that held nothing but telnet commands, so that a stream
 // of them costs a small share of a core, however fast it comes; a caller's own negotiation is a
 // few such blocks at most.
@@ -52,6 +50,8 @@ struct Line {
     bool output_gone = false;
     // Whether a write gave up at the write deadline: the reader stopped reading.
     bool writes_given_up = false;
+    // Whether the line is a connection the program made itself (end_own_connection).
+    bool own_connection = false;
 };
 Line line;
 
@@ -62,6 +62,13 @@ ControlKeys key_mode_control_keys = ControlKeys::stay_signals;
 // says.
 void (*flush_output)() = nullptr;
 std::int64_t write_deadline = never;
+// Written when a fatal signal ends the program, after the mode is back.
+std::string_view farewell;
+
+// The console's last step on a fatal signal: one attempt that never waits on a full line.
+void say_farewell() {
+    if (!farewell.empty()) line_system::say_at_once(farewell);
+}
 
 void flush_pending_output() {
     if (flush_output) flush_output();
@@ -223,9 +230,25 @@ void attach_standard() {
     attach(line_system::standard_handle(false), line_system::standard_handle(true));
 }
 
-void attach_socket(Handle socket, SocketTelnet telnet) {
+void attach_socket(Handle socket, SocketTelnet telnet, SocketOrigin origin) {
     const End end = line_system::open_end(socket, true);
     reset(end, end, end.kind == Kind::socket, telnet);
+    line.own_connection = end.kind == Kind::socket && origin == SocketOrigin::connected_here;
+}
+
+void end_own_connection() {
+    if (!line.own_connection) return;
+    flush_pending_output();
+    line.own_connection = false;
+    // The shutdown first: the peer's end of file follows the last byte, and the peer may close
+    // its side at once, ending what it sends.
+    line_system::shut_down_sending(line.out);
+    char block[look_size];
+    for (int blocks = 0; blocks < most_blocks_at_end; ++blocks) {
+        const std::ptrdiff_t count = line_system::peek(line.in, block, sizeof block);
+        if (count <= 0) return;
+        line_system::take(line.in, static_cast<std::size_t>(count));
+    }
 }
 
 Sent send(const void* bytes, std::size_t size) {
@@ -256,7 +279,13 @@ bool input_is_terminal() { return line.in.kind == Kind::terminal; }
 
 void flush_before_waits(void (*flush)()) { flush_output = flush; }
 
-void remove_on_fatal_signals(void (*remove)()) { line_system::remove_on_signal = remove; }
+void take_over_signals(std::string_view farewell_text, InheritedIgnore ignored) {
+    farewell = farewell_text;
+    // The mode first, so that the farewell reaches a terminal in the mode the program found.
+    fatal_signals::undo_with(line_system::restore_all);
+    fatal_signals::undo_with(say_farewell);
+    fatal_signals::take_over(ignored == InheritedIgnore::hang_up_anyway);
+}
 
 void linger_for_reader() {
     // Only a terminal or a socket has a reader on its far side that the exit could outrun; a

@@ -51,7 +51,8 @@ enum class SocketTelnet {
 // What the boards of this platform hand a socket door.
 SocketTelnet default_socket_telnet();
 
-// Whether handle names an open, connected stream socket (a listening one is none).
+// Whether handle names an open stream socket with a peer (a listening one, or one never
+// connected, is none).
 bool is_socket(Handle handle);
 
 // Makes an open stream socket the line both ways, as attach does, with telnet on it: keys come
@@ -59,7 +60,20 @@ bool is_socket(Handle handle);
 // ever a key, while after the board's telnet work every byte is one, 0xFF too), and bytes go
 // out with 0xFF doubled when telnet is raw. The end of the stream, a reset or a failed
 // write is the caller gone, as a hang-up is on a terminal: nothing more is read or written.
-void attach_socket(Handle socket, SocketTelnet telnet);
+//
+// connected_here marks a connection that the program made itself (network::connect_to_local_port),
+// which nothing but the program ever reads: end_own_connection then ends it in order.
+enum class SocketOrigin { inherited, connected_here };
+void attach_socket(Handle socket, SocketTelnet telnet,
+                   SocketOrigin origin = SocketOrigin::inherited);
+
+// At the end of a run on a connection the program made itself: whatever is still pending on it
+// (the key that ended the prompt, the caller's last keys) is taken, a bounded amount however
+// fast the peer sends, and the sending side is shut down, so that the far end reads an end of
+// file instead of the reset that a close over unread bytes sends (which on Windows may throw
+// away bytes the board has not read yet). Call after linger_for_reader, last before the exit.
+// An inherited line is left as it is: what is pending there is the board's.
+void end_own_connection();
 
 // What a write to the line came to.
 enum class Sent {
@@ -99,22 +113,18 @@ enum class InheritedIgnore {
 
 // Takes over the signals that end a program; call once at the start of main. A closed line
 // raises no SIGPIPE (the failed write ends the program instead). On SIGHUP, SIGINT, SIGQUIT and
-// SIGTERM the terminal mode is put back, the temporary files of files::Replacement are removed,
-// and farewell, if any, is written to the line with one attempt that never waits; SIGHUP and
-// SIGTERM then end the program as they would have, while SIGINT and SIGQUIT, which come from
-// keys, end it with exit status 128 + the signal's number and never leave a core file. SIGINT
-// and SIGQUIT stay ignored when the program was started with them ignored; SIGHUP and SIGTERM
-// as `ignored` says.
+// SIGTERM the terminal mode is put back, farewell, if any, is written to the line with one
+// attempt that never waits, and every other step of fatal_signals runs (the temporary files of
+// files::Replacement are removed); SIGHUP and SIGTERM then end the program as they would have,
+// while SIGINT and SIGQUIT, which come from keys, end it with exit status 128 + the signal's
+// number and never leave a core file. SIGINT and SIGQUIT stay ignored when the program was
+// started with them ignored; SIGHUP and SIGTERM as `ignored` says.
 void take_over_signals(std::string_view farewell = {},
                        InheritedIgnore ignored = InheritedIgnore::respected);
 
 // What to run before every wait for a key, so that everything written before it is on its way:
 // the output stream's flush.
 void flush_before_waits(void (*flush)());
-
-// What the fatal signals also run: the temporary files' removal, which their list registers
-// when it first holds a name, so that a program that never makes one links none of it.
-void remove_on_fatal_signals(void (*remove)());
 
 // At the end of a run on a terminal or a socket, gives whatever reads the far side of the line (a
 // board's pump, a telnet server) time to take the last bytes before the program's exit closes

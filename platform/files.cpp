@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/console.hpp"
+#include "platform/fatal_signals.hpp"
 #include "platform/files.hpp"
 #include "platform/files_system.hpp"
 #include "platform/io.hpp"
@@ -39,7 +39,8 @@ bool add(const char* name) {
         live[slot] = 1;
         if (!exit_cleanup_registered) {
             exit_cleanup_registered = std::atexit(remove_all) == 0;
-            console::remove_on_fatal_signals(remove_all);
+            // So that a program that never makes one links none of the removal.
+            fatal_signals::undo_with(remove_all);
         }
         return true;
     }

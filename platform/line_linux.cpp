@@ -223,6 +223,8 @@ void say_at_once(std::string_view text) {
     if (!(flags & O_NONBLOCK)) ::fcntl(file, F_SETFL, flags);
 }
 
+void shut_down_sending(const End& socket) { ::shutdown(descriptor(socket), SHUT_WR); }
+
 void wait_for_far_end(const End& out, int wait_ms) {
     // An event on a descriptor polled for nothing but the far side's end is the line going: a
     // hang-up, an error, or on a socket the caller's end of the stream.

@@ -78,8 +78,8 @@ void restore_all();
 // Writes text to the line's output with one attempt that never waits; safe in a signal handler.
 void say_at_once(std::string_view text);
 
-// What the fatal signals also run (console::remove_on_fatal_signals).
-extern void (*volatile remove_on_signal)();
+// Shuts down the sending side of a socket end (the peer reads an end of file); it is still read.
+void shut_down_sending(const End& socket);
 
 // Waits until the far side of a terminal or a socket end is gone, or wait_ms passed.
 void wait_for_far_end(const End& out, int wait_ms);

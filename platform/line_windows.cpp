@@ -369,6 +369,8 @@ void say_at_once(std::string_view text) {
 
 // A Windows console keeps what was written after the program ends, and a socket's bytes go on
 // to the caller after the program's copy is closed: nothing can outrun the reader.
+void shut_down_sending(const End& socket) { ::shutdown(socket_of(socket), SD_SEND); }
+
 void wait_for_far_end(const End&, int) {}
 
 void pause(int wait_ms) { ::Sleep(static_cast<DWORD>(wait_ms)); }

@@ -15,7 +15,9 @@ namespace session {
 void watch();
 
 // Ends the program as that hang-up does when the session has ended since watch: the parent is
-// gone, or standard input was the controlling terminal and no longer is. Otherwise returns.
+// gone, an ancestor between the program and its session's leader (a shell that su -c started)
+// is gone or has another parent, or standard input was the controlling terminal and no longer
+// is. Otherwise returns.
 void end_if_over();
 
 }  // namespace session

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The signals that end a program and that the platform cleans up after, in one list: the
-// console puts the terminal mode back and removes the temporary files before they take effect,
-// and files hold them back while a temporary name is made or moved.
+// The signals that end a program and that the platform cleans up after, in one list: their
+// handlers run fatal_signals' steps (the terminal mode put back, the temporary files removed)
+// before they take effect, and files hold them back while a temporary name is made or moved.
 
 #include <csignal>
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/failure_log.hpp"
+#include "platform/charset.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "platform/io.hpp"
@@ -241,6 +242,8 @@ void summarize(ImportRun& run, const ImportCounts& counts, bool written) {
 
 int import_fortunes(const ImportRequest& request, Writer& data, Writer& messages) {
     ImportRun run(request, data, messages);
+    // Before any file is opened: a system without conversions could make nothing.
+    if (const char* why = charset::none_here()) fail(run, "import", why);
     // Transliteration follows the character type locale; this one is always there.
     std::setlocale(LC_CTYPE, "C.UTF-8");
     const auto write = [&run](const char* bytes, std::size_t size) {

@@ -103,6 +103,8 @@ constexpr std::int16_t file_count_row = 13;
 constexpr int escape = 27;
 // How long the rest of a key's escape sequence may lag behind its ESC.
 constexpr int escape_sequence_wait_ms = 50;
+// How often a wait for a menu key looks whether the session is still there.
+constexpr int session_check_ms = 1000;
 
 // The setting in file_count's cell, in green.
 void show_file_count(const DisplayOptions& settings) {
@@ -134,6 +136,9 @@ void skip_escape_sequence() {
 
 // The next menu key, lower case for A-Z; -1 when the input has ended.
 int next_key() {
+    // A session that ends under the wait ends setup within a second, not at the next key: a
+    // setup left behind would take keys from the shell that has the terminal back.
+    while (!console::key_waiting(session_check_ms)) session::end_if_over();
     int key = console::read_key();
     // A key, or the end of input, that comes after the session has ended is none of the
     // operator's for setup: it ends unsaved.

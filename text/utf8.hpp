@@ -5,6 +5,7 @@
 // passes. One decoder for the compile-time art, the import and the data-file scanner.
 
 #include <cstddef>
+#include <string_view>
 
 namespace text {
 
@@ -62,6 +63,29 @@ constexpr char32_t decode_one_utf8(const Byte* bytes, std::size_t size) {
     return at == size ? character : not_a_character;
 }
 
+// One piece of a text that a log line shows: a well-formed UTF-8 sequence, or a single byte that
+// starts none.
+struct LogPiece {
+    std::size_t size;
+    // Whether a terminal would obey it rather than show it, so that the log shows '?' instead:
+    // a C0 control or DEL, a C1 control (U+0080 to U+009F), or a byte 0x80 to 0x9F outside any
+    // sequence, which a terminal of 8-bit characters takes as C1.
+    bool control;
+};
+
+constexpr bool is_control_character(char32_t character) {
+    return character < 0x20 || (character >= 0x7F && character <= 0x9F);
+}
+
+// The piece at text[at], at < text.size().
+constexpr LogPiece log_piece(std::string_view text, std::size_t at) {
+    std::size_t next = at;
+    const char32_t character = decode_utf8(text.data(), text.size(), next);
+    if (character == not_a_character)
+        return {1, is_control_character(static_cast<unsigned char>(text[at]))};
+    return {next - at, is_control_character(character)};
+}
+
 namespace utf8_checks {
 constexpr unsigned char e_acute[] = {0xC3, 0xA9}, overlong_nul[] = {0xE0, 0x80, 0x80},
                         surrogate[] = {0xED, 0xA0, 0x80}, beyond[] = {0xF4, 0x90, 0x80, 0x80};
@@ -70,6 +94,10 @@ static_assert(decode_one_utf8(overlong_nul, 3) == not_a_character);
 static_assert(decode_one_utf8(surrogate, 3) == not_a_character);
 static_assert(decode_one_utf8(beyond, 4) == not_a_character);
 static_assert(decode_one_utf8(e_acute, 1) == not_a_character);
+static_assert(log_piece("\xC2\x9B", 0).size == 2 && log_piece("\xC2\x9B", 0).control);
+static_assert(log_piece("\xE2\x80\x9C", 0).size == 3 && !log_piece("\xE2\x80\x9C", 0).control);
+static_assert(log_piece("\x9B", 0).size == 1 && log_piece("\x9B", 0).control);
+static_assert(!log_piece("\xC3\xA9", 0).control && !log_piece("\xE9", 0).control);
 }  // namespace utf8_checks
 
 }  // namespace text

@@ -4,6 +4,8 @@
 // and the far end's close is the caller gone. (The telnet reader on its own: telnet_test.cpp.)
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -151,12 +153,41 @@ TEST(SocketLine, OnlyAnOpenStreamSocketIsOne) {
     ASSERT_EQ(::bind(listener, &address, sizeof(sa_family_t)), 0);
     ASSERT_EQ(::listen(listener, 1), 0);
     EXPECT_FALSE(console::is_socket(listener));
+    // Nor is one never connected: it has no peer.
+    const int unconnected = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_FALSE(console::is_socket(unconnected));
+    ::close(unconnected);
     ::close(listener);
     EXPECT_FALSE(console::is_socket(pipe_ends[0]));
     const int closed = pipe_ends[1];
     for (int end : {datagrams[0], datagrams[1], pipe_ends[0], pipe_ends[1]}) ::close(end);
     EXPECT_FALSE(console::is_socket(closed));
     EXPECT_FALSE(console::is_socket(-1));
+}
+
+// A connection the caller reset before the door looked has lost its peer, yet it is the caller's
+// line, found gone at once, not a socket that never had a caller.
+TEST(SocketLine, AConnectionResetByTheCallerIsStillTheLine) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const int door = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(door, reinterpret_cast<sockaddr*>(&address), size), 0);
+    const int caller = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(caller, 0);
+    const linger reset{1, 0};
+    ASSERT_EQ(::setsockopt(caller, SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    ::close(caller);
+    pollfd ready{door, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+    EXPECT_TRUE(console::is_socket(door));
+    ::close(door);
+    ::close(listener);
 }
 
 }  // namespace

@@ -126,6 +126,8 @@ struct RefusedCase {
     Fields fields;
     std::string logged;  // a piece of the log line
     bool from_environment;
+    // Line 3 names a TCP socket the door inherits, never connected: no caller is on it.
+    bool unconnected_socket = false;
 };
 
 class BbsdevRefusedByTheDoor : public ::testing::TestWithParam<RefusedCase> {};
@@ -134,13 +136,20 @@ TEST_P(BbsdevRefusedByTheDoor, FailsWithTheLineAndTheReasonInTheLog) {
     const RefusedCase& row = GetParam();
     DoorDirectory directory;
     set_up(directory);
-    directory.write("BBSDEV.DRP", bbsdev_drp(row.fields));
+    Fields fields = row.fields;
+    const int unconnected = row.unconnected_socket ? ::socket(AF_INET, SOCK_STREAM, 0) : -1;
+    if (row.unconnected_socket) {
+        ASSERT_GE(unconnected, 0);
+        fields.parameters = std::to_string(unconnected);
+    }
+    directory.write("BBSDEV.DRP", bbsdev_drp(fields));
     std::vector<std::string> arguments = {"--log=" + directory.file("door.log")};
     if (!row.from_environment) arguments.push_back("BBSDEV.DRP");
     support::Launch launch = support::frozen_door_launch(directory.path(), frozen_clock, arguments);
     if (row.from_environment)
         launch.environment.push_back("BBSDEV_DRP=" + directory.file("BBSDEV.DRP"));
     const support::Result result = support::run_piped(launch, {}, 10s);
+    if (unconnected >= 0) ::close(unconnected);
     EXPECT_EQ(result.finish.exit_code, 1);
     EXPECT_EQ(result.finish.signal, 0);
     EXPECT_NE(result.output.find("Error - Can't read "), std::string::npos) << result.output;
@@ -156,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"LogoffPassed", {.logoff = "2026-12-22T13:29:59Z"}, "line 11:", false},
         {"NoOpenSocket", {.comm_type = "socket", .parameters = "987"},
          "line 3: descriptor 987 is no connected socket", false},
+        {"UnconnectedSocket", {.comm_type = "socket"}, "is no connected socket", false, true},
         {"CharsetFromTheEnvironment", {.encoding = "KOI8-R"}, "line 12: encoding 'KOI8-R'", true},
     }),
     support::case_name);

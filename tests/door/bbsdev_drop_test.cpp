@@ -70,6 +70,8 @@ std::vector<RefusedCase> refused_cases() {
         {"SocketNegative", with_line(3, "-1"), 3, "descriptor"},
         {"AliasEmpty", with_line(4, ""), 4, "alias"},
         {"AliasOnlyControls", with_line(4, "\x07\x1B"), 4, "control characters"},
+        // C1 controls (CSI, OSC, NEL) are shown as '?' as C0 ones are.
+        {"AliasOnlyC1Controls", with_line(4, "\xC2\x9B\xC2\x9D\xC2\x85"), 4, "'\?\?\?'"},
         {"UserKeyEmpty", with_line(5, ""), 5, "user key"},
         {"WidthZero", with_line(6, "0"), 6, "width"},
         {"WidthTooBig", with_line(6, "65536"), 6, "width"},
@@ -85,6 +87,7 @@ std::vector<RefusedCase> refused_cases() {
         {"LogoffNow", with_line(11, "2026-08-29T19:00:00Z"), 11, "passed"},
         {"EncodingEmpty", with_line(12, ""), 12, "encoding ''"},
         {"EncodingOther", with_line(12, "ISO-8859-1"), 12, "'ISO-8859-1'"},
+        {"EncodingWithC1Controls", with_line(12, "UTF-8\xC2\x9B" "2J\xC2\x80"), 12, "'UTF-8?2J?'"},
         {"LanguageEmpty", with_line(13, ""), 13, "language"},
         {"LanguageBadSubtag", with_line(13, "en--US"), 13, "language"},
         {"BoardNameEmpty", with_line(15, ""), 15, "board"},
@@ -115,9 +118,15 @@ TEST_P(BbsdevRefused, NamesTheLineAndTheReason) {
     EXPECT_EQ(caller.name[0], 'x') << "a refused file filled the caller";
     EXPECT_EQ(refusal.line, row.line) << refusal.reason;
     EXPECT_NE(std::string(refusal.reason).find(row.reason), std::string::npos) << refusal.reason;
-    // A reason is one line of the log: no control byte of the file reaches it.
-    for (const char* at = refusal.reason; *at != '\0'; ++at)
-        EXPECT_GE(static_cast<unsigned char>(*at), 0x20) << refusal.reason;
+    // A reason is one line of the log: no control character of the file reaches it, C0 or C1
+    // (U+0080 to U+009F, C2 80 to C2 9F in UTF-8).
+    for (const char* at = refusal.reason; *at != '\0'; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << refusal.reason;
+        if (byte == 0xC2) {
+            EXPECT_GE(static_cast<unsigned char>(at[1]), 0xA0) << refusal.reason;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, BbsdevRefused, ::testing::ValuesIn(refused_cases()),

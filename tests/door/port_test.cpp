@@ -3,11 +3,12 @@
 // board listens on a port the system picks, starts the door on a pseudo-terminal that nobody
 // reads with the port on its command line, and takes the first connection as the caller's line.
 // Every byte goes through that connection and none to the pseudo-terminal; the connection's end
-// is the caller's hang-up.
+// is the caller's hang-up, and the door's end is an end of file there, never a reset.
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -104,6 +105,21 @@ bool read_until(int connection, std::string& received, std::string_view wanted) 
     return received.find(wanted) != received.npos;
 }
 
+// How the board's end of the connection ends: 0 at an end of file, the error (ECONNRESET for a
+// reset), or -1 when neither came within 10 s. What comes before it is dropped.
+int end_of(int connection) {
+    const auto end = Clock::now() + 10s;
+    char block[4096];
+    while (Clock::now() < end) {
+        pollfd from{connection, POLLIN, 0};
+        if (::poll(&from, 1, 100) <= 0) continue;
+        const ssize_t count = ::recv(connection, block, sizeof block, 0);
+        if (count == 0) return 0;
+        if (count < 0) return errno;
+    }
+    return -1;
+}
+
 struct PortCase {
     std::string label;
     bool ipv6;
@@ -147,6 +163,9 @@ TEST_P(DoorOnItsPort, GreetsThroughTheConnectionAndNothingReachesTheTerminal) {
     EXPECT_EQ(finish->exit_code, 0);
     EXPECT_EQ(finish->signal, 0);
     EXPECT_EQ(terminal.output(), "") << "the door wrote to its terminal";
+    // Nothing but the door reads this connection, so the key it left is taken before the close:
+    // the board reads an end of file, not the reset that a board logs at every logon.
+    EXPECT_EQ(end_of(connection), 0) << "not an end of file";
     char block[16];
     EXPECT_LT(::recv(other[0], block, sizeof block, MSG_DONTWAIT), 1)
         << "the door wrote to the socket the drop file named";

@@ -431,7 +431,8 @@ TEST(DoorOnASocketTelnet, DoublesFFOnlyWhenTheConnectionIsRaw) {
 struct NoSocketCase {
     const char* name;
     std::string comm_type;
-    std::string handle;  // "socket", "pipe", "listener": the descriptor of one; else as it is
+    std::string handle;  // "socket", "pipe", "listener", "unconnected", "tcp", "bound tcp":
+                         // the descriptor of one; else as it is
     bool logged;         // whether --log learns that line 2 named no socket
     friend void PrintTo(const NoSocketCase& row, std::ostream* out) { *out << row.name; }
 };
@@ -451,16 +452,31 @@ TEST_P(DoorOffTheSocket, RunsOnStandardInputAndOutput) {
     address.sa_family = AF_UNIX;
     ASSERT_EQ(::bind(listener, &address, sizeof(sa_family_t)), 0);
     ASSERT_EQ(::listen(listener, 1), 0);
+    // A stream socket that was never connected has no peer: no caller is on it.
+    const int unconnected = ::socket(row.handle == "unconnected" ? AF_UNIX : AF_INET,
+                                     SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(unconnected, 0);
+    if (row.handle == "bound tcp") {
+        sockaddr_in loopback{};
+        loopback.sin_family = AF_INET;
+        loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(unconnected, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+    }
     const int named = row.handle == "socket"     ? connection.door
                       : row.handle == "pipe"     ? pipe_ends[0]
                       : row.handle == "listener" ? listener
-                                                 : -1;
+                      : row.handle == "unconnected" || row.handle == "tcp" ||
+                              row.handle == "bound tcp"
+                          ? unconnected
+                          : -1;
     directory.write("DOOR32.SYS", door32_sys(row.comm_type, named >= 0 ? std::to_string(named)
                                                                        : row.handle));
     const std::string log = directory.path() + "/door.log";
     support::Launch launch = support::door_launch_as_board(
-        directory.path(), {"--log=" + log, "DOOR32.SYS"}, [connection, pipe_ends, listener] {
-            for (int end : {connection.door, pipe_ends[0], listener}) ::fcntl(end, F_SETFD, 0);
+        directory.path(), {"--log=" + log, "DOOR32.SYS"},
+        [connection, pipe_ends, listener, unconnected] {
+            for (int end : {connection.door, pipe_ends[0], listener, unconnected})
+                ::fcntl(end, F_SETFD, 0);
         });
     launch.frozen_clock = frozen_clock;
     const support::Result result = support::run_piped(launch);
@@ -474,7 +490,8 @@ TEST_P(DoorOffTheSocket, RunsOnStandardInputAndOutput) {
                                (named >= 0 ? std::to_string(named) : row.handle) +
                                "\") names no connected socket";
     EXPECT_EQ(logged.find(line_2) != logged.npos, row.logged) << logged;
-    for (int end : {connection.board, connection.door, pipe_ends[0], pipe_ends[1], listener})
+    for (int end :
+         {connection.board, connection.door, pipe_ends[0], pipe_ends[1], listener, unconnected})
         ::close(end);
 }
 
@@ -485,6 +502,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"LocalLogon", "0", "socket", false},    // comm type 0, even with a socket at hand
         {"HandleThatIsAPipe", "2", "pipe", true},
         {"HandleThatIsListening", "2", "listener", true},
+        {"HandleThatIsAnUnconnectedUnixSocket", "2", "unconnected", true},
+        {"HandleThatIsAFreshTcpSocket", "2", "tcp", true},
+        {"HandleThatIsABoundTcpSocket", "2", "bound tcp", true},
         {"HandleNotOpen", "2", "987", true},
         {"StandardInputAndNoHandle", "0", "-1", false},  // Synchronet's standard I/O doors
         {"HandleNoNumber", "2", "14x", true},

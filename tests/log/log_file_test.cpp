@@ -97,6 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
          },
          {"CALLER.TXT"}, "\r\n\aVelmora v4.0: Couldn't access VELMORA.0.\r\n",
          "Velmora v4.0: Couldn't access VELMORA.0: No such file or directory", "CALLER.TXT"},
+        // A name's control characters, C0 (ESC) and C1 (CSI in UTF-8), reach the log as '?'.
+        {"CallerFileNamedWithControls", door_ready, {"NO\x1B\xC2\x9B" "BODY.TXT"},
+         "\r\n\aError - Can't read NO\x1B\xC2\x9B" "BODY.TXT\r\n",
+         "Error - Can't read NO??BODY.TXT: No such file or directory", "NO??BODY.TXT"},
         // The option before it already counts.
         {"UnknownOptionAfterLog", door_ready, {"--bogus", "CALLER.TXT"},
          "velmora: unknown option '--bogus'\r\nTry 'velmora --help'.\r\n",

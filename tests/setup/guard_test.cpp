@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <ostream>
@@ -147,21 +148,32 @@ INSTANTIATE_TEST_SUITE_P(Ways, SetupWayOut, testing::ValuesIn(ways_out),
 
 // The ways a sysop runs setup as the board's user, PROGRAM standing for setup. su runs the
 // command in a session of its own, without a controlling terminal, from a shell; Ctrl-C ends su,
-// which kills that shell and hands the terminal back to the sysop's.
+// which kills that shell and hands the terminal back to the sysop's. A killed su (SIGKILL) leaves
+// that shell running, and dash forks setup rather than exec'ing it: nothing setup holds ends,
+// only its shell's parent changes.
+enum class Ending { ctrl_c, su_killed };
+
 struct AsBoardUser {
     const char* name;
     std::vector<std::string> command;
+    Ending ending = Ending::ctrl_c;
 };
 
 const AsBoardUser as_board_user[] = {
     {"SuShellRunsIt", {"/usr/bin/su", "nobody", "-s", "/bin/sh", "-c", "PROGRAM"}},
     {"SuShellExecsIt", {"/usr/bin/su", "nobody", "-s", "/bin/sh", "-c", "exec PROGRAM"}},
     {"Runuser", {"/usr/sbin/runuser", "-u", "nobody", "--", "PROGRAM"}},
+    {"SuShellRunsItSuKilled",
+     {"/usr/bin/su", "nobody", "-s", "/bin/sh", "-c", "PROGRAM"},
+     Ending::su_killed},
+    {"RunuserShellRunsItRunuserKilled",
+     {"/usr/sbin/runuser", "nobody", "-s", "/bin/sh", "-c", "PROGRAM"},
+     Ending::su_killed},
 };
 
 class SetupSessionEnds : public testing::TestWithParam<AsBoardUser> {};
 
-TEST_P(SetupSessionEnds, AtCtrlCAndNothingIsSaved) {
+TEST_P(SetupSessionEnds, WhenItsCommandEndsNothingIsSaved) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root runs a command as nobody without a password";
     if (!::getpwnam("nobody")) GTEST_SKIP() << "no user nobody to run setup as";
     std::vector<std::string> command = GetParam().command;
@@ -184,13 +196,21 @@ TEST_P(SetupSessionEnds, AtCtrlCAndNothingIsSaved) {
     ASSERT_TRUE(setup.await_menu()) << setup.screen()->dump();
     // A toggle the sysop then abandons.
     ASSERT_TRUE(setup.press("1")) << setup.screen()->dump();
-    setup.session().send("\x03");
+    if (GetParam().ending == Ending::ctrl_c)
+        setup.session().send("\x03");
+    else
+        ::kill(setup.session().pid(), SIGKILL);
     ASSERT_TRUE(setup.session().wait(10s).has_value()) << "did not end:\n" << setup.screen()->dump();
-    const std::vector<pid_t> left = reachable.running();
+    std::vector<pid_t> left = reachable.running();
     // The key that saves, typed for the shell that has the terminal back: a setup left behind
     // would take it.
     setup.session().send("q");
     setup.session().read_for(300ms);
+    // Under a killed su, setup itself finds its session gone, at that key or within a second.
+    for (auto give_up = std::chrono::steady_clock::now() + 10s;
+         GetParam().ending == Ending::su_killed && !(left = reachable.running()).empty() &&
+         std::chrono::steady_clock::now() < give_up;)
+        setup.session().read_for(100ms);
 
     for (pid_t process : reachable.running()) ::kill(process, SIGKILL);
     EXPECT_TRUE(left.empty()) << left.size() << " setup left running after the command ended";

@@ -137,6 +137,18 @@ TEST_F(SocketLine, WritesToACallerWhoStoppedReadingGiveUpAtTheDeadline) {
     EXPECT_EQ(sent, console::Sent::out_of_time);
 }
 
+// A socket never connected, fresh or bound, has no peer: no caller is on it.
+TEST(SocketCheck, AnUnconnectedSocketIsNone) {
+    const SOCKET fresh = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    EXPECT_FALSE(console::is_socket(static_cast<console::Handle>(fresh)));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fresh, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_FALSE(console::is_socket(static_cast<console::Handle>(fresh)));
+    ::closesocket(fresh);
+}
+
 // A listening socket is no caller's line: a send on it would never return.
 TEST(SocketCheck, AListeningSocketIsNone) {
     const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -401,6 +401,20 @@ class ConnectingDoor:
             self.received += chunk
         return text in self.received
 
+    def end_of_connection(self, seconds=10):
+        """How the connection ended: "end of file", "reset", or None when it had not within
+        seconds. What comes before the end is dropped."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if not select.select([self.sock], [], [], 0.1)[0]:
+                continue
+            try:
+                if not self.sock.recv(65536):
+                    return "end of file"
+            except ConnectionResetError:
+                return "reset"
+        return None
+
     def ended(self, seconds):
         """The door's exit code, or None when it has not ended within seconds."""
         try:
@@ -449,6 +463,11 @@ def connecting_back(checks, arguments, wine, work):
                          code is not None and took < 1.0)
         else:
             checks.check(what + ": the door ends well (%s)" % code, code == 0)
+            # The key is taken before the close: an orderly end, not a reset that could throw
+            # away what the board has not read yet.
+            end = door.end_of_connection()
+            checks.check(what + ": the connection ends in an end of file (%s)" % end,
+                         end == "end of file")
         # wine draws its console on the terminal (the cursor shown and hidden, a row cleared
         # when the console layer looks at the screen at start): none of it is the door's text.
         terminal = door.on_terminal()
@@ -627,10 +646,12 @@ def quotes_runs(checks, arguments, wine, work):
     process = subprocess.run(["wine", arguments.quotes, "import", "-o", "VELMORA.0", "fortunes"],
                              cwd=directory, env=wine.environment, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, timeout=30)
-    checks.check("velmora-quotes import: no conversion to CP437 on Windows, said, nothing made",
-                 process.returncode == 1 and b"UTF-8 to CP437" in process.stdout + process.stderr
-                 and not os.path.exists(os.path.join(directory, "VELMORA.0")),
-                 process.stdout + process.stderr)
+    told = process.stdout + process.stderr
+    checks.check("velmora-quotes import: not available on Windows, said with what to do instead, "
+                 "nothing made",
+                 process.returncode == 1 and b"import: not available on Windows" in told
+                 and b"velmora-quotes check" in told and b"Function not implemented" not in told
+                 and not os.path.exists(os.path.join(directory, "VELMORA.0")), told)
 
 
 def log_file_runs(checks, arguments, wine, work):

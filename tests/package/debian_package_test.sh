@@ -130,9 +130,14 @@ grep -q '^Added' "$work/report" && { fail "velmora-install added to a complete d
 $native || { finish "$what"; exit 0; }
 
 # --- The telnet node's login program, its door directory named under the tree's etc/velmora --
+# The board's user: nobody when this runs as root, which the login program then becomes, else
+# this user. It must reach the door directory.
+board_user=$(id -un)
+[ "$(id -u)" -ne 0 ] || board_user=nobody
+chmod 755 "$work" "$work/bbs" "$work/bbs/doors" "$door"
 printf '0 0 0 0 0 0 2' >"$door/VELMORA.INI"  # the plain style, which names the caller so
-printf -- '--idle 30\n%s\n' "$door" >"$tree/etc/velmora/velmora-telnet.options"
-shown=$(printf 'ada lovelace\r\n' | PATH=/usr/bin:/bin "$tree/usr/sbin/velmora-telnet" 2>&1)
+printf -- '--user %s\n--idle 30\n%s\n' "$board_user" "$door" >"$tree/etc/velmora/velmora-telnet.options"
+shown=$(printf 'ada lovelace\r\n' | env -u TMPDIR PATH=/usr/bin:/bin "$tree/usr/sbin/velmora-telnet" 2>&1)
 grep -qF "Ada Lovelace's quote for this logon is," <<<"$(plain_text <<<"$shown")" ||
     { fail "the packaged telnet login program showed no quote:"; echo "$shown" >&2; }
 

@@ -10,7 +10,9 @@
 #
 # --owner gives the door directory and the settings and quotes it adds to the board's user, who
 # must be able to replace VELMORA.INI when setup saves: run as root without it, the directory
-# stays root's, and setup run as the board's user cannot save.
+# stays root's, and setup run as the board's user cannot save. A telnet node on a directory that
+# the board's user owns runs as that user: started as root, velmora-telnet refuses it, since
+# that user could change the programs it would run.
 #
 # VELMORA_BUILD_DIR may name a build tree that already holds the programs; otherwise build/ is
 # built.
@@ -66,6 +68,11 @@ where DROP-FILE is the drop file that the board writes for each caller (DOOR32.S
 DORINFO1.DEF or CHAIN.TXT; see docs/boards.md). Run ./setup in the door directory to change the
 settings, and ./velmora-quotes check after changing the quotes.
 EOF
+# A node started as root runs nothing from a directory that another user can write.
+if [ -n "$owner" ]; then
+    echo "A telnet node here runs as ${owner%%:*}, who owns the directory: a node started as root" \
+        "refuses it (docs/boards.md, \"A telnet node\")."
+fi
 
 if ! $quotes_clean; then
     echo

@@ -77,6 +77,9 @@ for program in "$tree"/usr/bin/* "$tree"/usr/games/* "$tree"/usr/sbin/*; do
     [ -f "$tree/usr/share/man/man$section/$name.$section.gz" ] ||
         fail "${program#"$tree"}: no page in section $section; found: $(cd "$tree/usr/share/man" && ls ./*/"$name".* 2>/dev/null | xargs)"
 done
+# velmora-node(8) names the login program where the package has it.
+zcat "$tree/usr/share/man/man8/velmora-node.8.gz" | grep -qx '\.ds login-program /usr/sbin/velmora-telnet' ||
+    fail "the package's velmora-node(8) does not name /usr/sbin/velmora-telnet"
 section=$(dpkg-deb -f "$deb" Section)
 [ "$section" = games ] || fail "the package's section is '$section', not games, the door's and its samples'"
 # The options file's template is a conffile with nothing in force: an install reads what it

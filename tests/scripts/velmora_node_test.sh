@@ -3,7 +3,9 @@
 # Runs scripts/velmora-node against the built door, on copies of the demo door directory with
 # standard input a pipe: the greeting names the caller, no caller file outlives a logon, every
 # node has a file of its own, and a hang-up ends the process with nothing left behind. Also
-# velmora-telnet, the login program beside it, with the options file named after it.
+# velmora-telnet, the login program beside it, with the options file named after it: the board's
+# user it runs as (never root) and, run as root, its refusal of every file and directory that
+# someone other than root could change.
 #
 #   velmora_node_test.sh WRAPPER DOOR DEMO-DIRECTORY TEXT-SCREEN
 #

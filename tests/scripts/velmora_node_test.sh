@@ -162,6 +162,15 @@ run_logon 0    "José's quote for this logon is,"         $'josé\r\n'      --ut
 run_logon 0    "Usage: velmora-node [OPTION]..."         ''                --help "$plain"
 run_logon 0    "velmora-node (Velmora) "                 ''                --version
 
+# Empty lines do not start the wait for a name again: the idle limit bounds the whole wait. The
+# caller sends one every 0.4 s for 8 s; the node gives up after the 2 s of its limit.
+started=$SECONDS
+(for _ in $(seq 20); do printf '\r\n'; sleep 0.4; done) |
+    timeout -k 1 20 "$wrapper" --idle 2 "$plain" >"$work/empty-lines.out" 2>&1
+status=$? took=$((SECONDS - started))
+check "empty lines at the name prompt: exit 1 (got $status) within 6 s (took $took s)" \
+    "$work/empty-lines.out" test "$status" -eq 1 -a "$took" -le 6
+
 # --- velmora-telnet, copied into the door directory under a name of its own, runs velmora-node
 # (here from PATH) on that directory with the options of the file named after it. Started as
 # root, it needs a board's user, who is nobody here, and who must reach the door directory and

@@ -10,7 +10,9 @@
 #
 # --owner gives the door directory and the settings and quotes it adds to the board's user, who
 # must be able to replace VELMORA.INI when setup saves: run as root without it, the directory
-# stays root's, and setup run as the board's user cannot save.
+# stays root's, and setup run as the board's user cannot save. A telnet node on a directory that
+# the board's user owns runs as that user: started as root, velmora-telnet refuses it, since
+# that user could change the programs it would run.
 #
 # VELMORA_BUILD_DIR may name a build tree that already holds the programs; otherwise build/ is
 # built.
@@ -65,6 +67,11 @@ echo "each caller: DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT or BBSDEV.DRP (
 echo "each board's)."
 echo "Run ./setup in the door directory to change the settings, and ./velmora-quotes check after"
 echo "changing the quotes."
+# A node started as root runs nothing from a directory that another user can write.
+if [ -n "$owner" ]; then
+    echo "A telnet node here runs as ${owner%%:*}, who owns the directory: a node started as root" \
+        "refuses it (docs/boards.md, \"A telnet node\")."
+fi
 
 if ! $quotes_clean; then
     echo

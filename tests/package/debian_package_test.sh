@@ -77,6 +77,9 @@ for program in "$tree"/usr/bin/* "$tree"/usr/games/* "$tree"/usr/sbin/*; do
     [ -f "$tree/usr/share/man/man$section/$name.$section.gz" ] ||
         fail "${program#"$tree"}: no page in section $section; found: $(cd "$tree/usr/share/man" && ls ./*/"$name".* 2>/dev/null | xargs)"
 done
+# velmora-node(8) names the login program where the package has it.
+zcat "$tree/usr/share/man/man8/velmora-node.8.gz" | grep -qx '\.ds login-program /usr/sbin/velmora-telnet' ||
+    fail "the package's velmora-node(8) does not name /usr/sbin/velmora-telnet"
 section=$(dpkg-deb -f "$deb" Section)
 [ "$section" = games ] || fail "the package's section is '$section', not games, the door's and its samples'"
 # The options file's template is a conffile with nothing in force: an install reads what it
@@ -130,9 +133,14 @@ grep -q '^Added' "$work/report" && { fail "velmora-install added to a complete d
 $native || { finish "$what"; exit 0; }
 
 # --- The telnet node's login program, its door directory named under the tree's etc/velmora --
+# The board's user: nobody when this runs as root, which the login program then becomes, else
+# this user. It must reach the door directory.
+board_user=$(id -un)
+[ "$(id -u)" -ne 0 ] || board_user=nobody
+chmod 755 "$work" "$work/bbs" "$work/bbs/doors" "$door"
 printf '0 0 0 0 0 0 2' >"$door/VELMORA.INI"  # the plain style, which names the caller so
-printf -- '--idle 30\n%s\n' "$door" >"$tree/etc/velmora/velmora-telnet.options"
-shown=$(printf 'ada lovelace\r\n' | PATH=/usr/bin:/bin "$tree/usr/sbin/velmora-telnet" 2>&1)
+printf -- '--user %s\n--idle 30\n%s\n' "$board_user" "$door" >"$tree/etc/velmora/velmora-telnet.options"
+shown=$(printf 'ada lovelace\r\n' | env -u TMPDIR PATH=/usr/bin:/bin "$tree/usr/sbin/velmora-telnet" 2>&1)
 grep -qF "Ada Lovelace's quote for this logon is," <<<"$(plain_text <<<"$shown")" ||
     { fail "the packaged telnet login program showed no quote:"; echo "$shown" >&2; }
 

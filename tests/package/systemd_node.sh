@@ -3,7 +3,9 @@
 # with tree, door and work set): systemd-analyze verify finds no fault in them, and a telnet
 # caller on a socket made as the socket unit says (systemd-socket-activate, one service command
 # per connection with it on standard input) is greeted by a door that runs as the board's user
-# named in the options file: nobody when this runs as root, else this user.
+# named in the options file: nobody when this runs as root, else this user. A connection that
+# never negotiates is closed after 30 s, and one address cannot take all the socket's
+# connections.
 
 units=$tree/lib/systemd/system
 socket_unit=$units/velmora-telnet.socket service_unit=$units/velmora-telnet@.service
@@ -24,10 +26,12 @@ unit_value() { sed -n "s/^$1=//p" "$2"; }
 exec_start=$(unit_value ExecStart "$service_unit")
 [[ $exec_start == /usr/sbin/velmora-telnet\ * ]] || fail "the service runs '$exec_start'"
 
-# The board's user must reach the door directory.
-board_user=$(id -un)
-[ "$(id -u)" -ne 0 ] || board_user=nobody
-chmod 755 "$work" "$work/bbs" "$work/bbs/doors" "$door"
+# One address cannot take every one of the node's connections.
+per_source=$(unit_value MaxConnectionsPerSource "$socket_unit")
+[[ $per_source =~ ^[0-9]+$ ]] && [ "$per_source" -lt "$(unit_value MaxConnections "$socket_unit")" ] ||
+    fail "the socket lets one address take all its connections (MaxConnectionsPerSource=$per_source)"
+
+# The board's user, who must reach the door directory, is debian_package_test.sh's.
 cp "$tree/usr/share/games/velmora/VELMORA.INI" "$door/"  # the key prompt keeps the door waiting
 printf -- '--user %s\n--idle 30\n%s\n' "$board_user" "$door" >"$tree/etc/velmora/velmora-telnet.options"
 
@@ -45,6 +49,16 @@ for _ in 1 2 3 4 5; do
     kill "$activate" 2>/dev/null
     wait "$activate" 2>/dev/null
 done
+# A connection whose client never answers telnetd's opening options (a port scanner, nc), so
+# that it never reaches the name prompt: closed after 30 s, while the caller below is greeted.
+exec 8<>"/dev/tcp/127.0.0.1/$port"
+(
+    start=$SECONDS
+    timeout 90 cat <&8 >/dev/null
+    echo "$? $((SECONDS - start))" >"$work/silent"
+) &
+silent=$!
+exec 8<&-
 mkfifo "$work/keys"
 timeout 30 telnet 127.0.0.1 "$port" <"$work/keys" >"$work/caller" 2>&1 &
 caller=$!
@@ -70,5 +84,9 @@ fi
 printf ' ' >&7
 wait "$caller" || fail "the telnet caller did not end with the door (status $?)"
 exec 7>&-
+wait "$silent"
+read -r silent_status silent_seconds <"$work/silent"
+[ "$silent_status" -eq 0 ] && [ "$silent_seconds" -ge 29 ] && [ "$silent_seconds" -le 60 ] ||
+    fail "a connection that never negotiated: closed after ${silent_seconds} s (status $silent_status), not after 30 s"
 kill "$activate" 2>/dev/null
 wait "$activate" 2>/dev/null

@@ -3,7 +3,9 @@
 # Runs scripts/velmora-node against the built door, on copies of the demo door directory with
 # standard input a pipe: the greeting names the caller, no caller file outlives a logon, every
 # node has a file of its own, and a hang-up ends the process with nothing left behind. Also
-# velmora-telnet, the login program beside it, with the options file named after it.
+# velmora-telnet, the login program beside it, with the options file named after it: the board's
+# user it runs as (never root) and, run as root, its refusal of every file and directory that
+# someone other than root could change.
 #
 #   velmora_node_test.sh WRAPPER DOOR DEMO-DIRECTORY TEXT-SCREEN
 #
@@ -160,37 +162,55 @@ run_logon 0    "José's quote for this logon is,"         $'josé\r\n'      --ut
 run_logon 0    "Usage: velmora-node [OPTION]..."         ''                --help "$plain"
 run_logon 0    "velmora-node (Velmora) "                 ''                --version
 
+# Empty lines do not start the wait for a name again: the idle limit bounds the whole wait. The
+# caller sends one every 0.4 s for 8 s; the node gives up after the 2 s of its limit.
+started=$SECONDS
+(for _ in $(seq 20); do printf '\r\n'; sleep 0.4; done) |
+    timeout -k 1 20 "$wrapper" --idle 2 "$plain" >"$work/empty-lines.out" 2>&1
+status=$? took=$((SECONDS - started))
+check "empty lines at the name prompt: exit 1 (got $status) within 6 s (took $took s)" \
+    "$work/empty-lines.out" test "$status" -eq 1 -a "$took" -le 6
+
 # --- velmora-telnet, copied into the door directory under a name of its own, runs velmora-node
-# (here from PATH) on that directory with the options of the file named after it.
+# (here from PATH) on that directory with the options of the file named after it. Started as
+# root, it needs a board's user, who is nobody here, and who must reach the door directory and
+# write caller files.
 telnet_login="${wrapper%/*}/velmora-telnet"
+board_user=$(id -un) board_user_option=
+if [ "$EUID" -eq 0 ]; then
+    board_user=nobody board_user_option=$'--user nobody\n'
+    chmod 755 "$work" && chmod 1777 "$TMPDIR"
+fi
 cp "$telnet_login" "$plain/velmora-telnet-utf8"
-printf '# UTF-8 callers\n--utf8' >"$plain/velmora-telnet-utf8.options"
+printf '# UTF-8 callers\n%s--utf8' "$board_user_option" >"$plain/velmora-telnet-utf8.options"
 cp "$telnet_login" "$plain/velmora-telnet-bad"
 printf -- '--idle=9 utf8\n' >"$plain/velmora-telnet-bad.options"
 cp "$telnet_login" "$plain/velmora-telnet-dashes"
 printf -- '--zz\n' >"$plain/velmora-telnet-dashes.options"
-# The board's user: this one runs it; one that does not exist; --connection needs one named.
-cp "$telnet_login" "$plain/velmora-telnet-self"
-printf -- '--user %s\n' "$(id -un)" >"$plain/velmora-telnet-self.options"
-cp "$telnet_login" "$plain/velmora-telnet-nobody"
-printf -- '--user velmora-no-such-user\n' >"$plain/velmora-telnet-nobody.options"
-cp "$telnet_login" "$plain/velmora-telnet-empty-user"
-printf -- '--user=\n' >"$plain/velmora-telnet-empty-user.options"
+# The board's user: this one runs it (nobody, started as root); one that does not exist; root,
+# by name and by number, which is no board's user; none, which root needs named.
+for user in "$board_user" velmora-no-such-user root 0 ''; do
+    cp "$telnet_login" "$plain/velmora-telnet-user$user"
+    printf -- '--user=%s\n' "$user" >"$plain/velmora-telnet-user$user.options"
+done
+cp "$telnet_login" "$plain/velmora-telnet-no-user"
+printf -- '--idle 9\n' >"$plain/velmora-telnet-no-user.options"
 # A login program with no door beside it, as on a system's path: its file names the directory.
 mkdir "$work/bin"
 cp "$telnet_login" "$work/bin/velmora-telnet-named"
 ln -s "$work/bin/velmora-telnet-named" "$plain/velmora-telnet-named"
-printf -- '# a node of its own\n--idle 9 --log=%s\n%s\n' "$work/named.log" "$plain" \
-    >"$work/bin/velmora-telnet-named.options"
+printf -- '# a node of its own\n%s--idle 9 --log=%s\n%s\n' "$board_user_option" "$work/named.log" \
+    "$plain" >"$work/bin/velmora-telnet-named.options"
 
-# One logon through a login program: expected exit code, expected text, standard input, name,
-# then its arguments, if any.
+# One logon through a login program: expected exit code, expected text, standard input, name
+# in the door directory (or a full path), then its arguments, if any.
 run_login() {
     local expected_exit=$1 expected_text=$2 input=$3 login=$4
     shift 4
-    local output="$work/login$checks.out"
+    local output="$work/login$checks.out" program=$login
+    [[ $login == /* ]] || program=$plain/$login
     printf '%s' "$input" |
-        PATH="${wrapper%/*}:$PATH" timeout -k 1 "$(time_left)" "$plain/$login" "$@" >"$output" 2>&1
+        PATH="${wrapper%/*}:$PATH" timeout -k 1 "$(time_left)" "$program" "$@" >"$output" 2>&1
     local status=$?
     check "$login: exit $status, expected $expected_exit" "$output" [ "$status" -eq "$expected_exit" ]
     check "$login: to show \"$expected_text\"" "$output" shows "$output" "$expected_text"
@@ -205,16 +225,64 @@ run_login 2    "velmora-telnet: $plain/velmora-telnet-dashes.options: unknown op
                                                          $'ada\r\n'     velmora-telnet-dashes
 # The door directory named in the options file, with the options in both forms.
 run_login 0    "Ada's quote for this logon is,"          $'ada\r\n'     velmora-telnet-named
-run_login 0    "Ada's quote for this logon is,"          $'ada\r\n'     velmora-telnet-self
-run_login 2    "the board's user 'velmora-no-such-user' in $plain/velmora-telnet-nobody.options does not exist" \
-                                                         $'ada\r\n'     velmora-telnet-nobody
-run_login 2    "$plain/velmora-telnet-empty-user.options: option '--user' needs a value" \
-                                                         $'ada\r\n'     velmora-telnet-empty-user
-run_login 2    "no board's user: name it in $plain/velmora-telnet-utf8.options (--user NAME)" \
-                                                         ''             velmora-telnet-utf8 --connection
+run_login 0    "Ada's quote for this logon is,"          $'ada\r\n'     "velmora-telnet-user$board_user"
+run_login 2    "the board's user 'velmora-no-such-user' in $plain/velmora-telnet-uservelmora-no-such-user.options does not exist" \
+                                                         $'ada\r\n'     velmora-telnet-uservelmora-no-such-user
+run_login 2    "the board's user 'root' in $plain/velmora-telnet-userroot.options is root (uid 0)" \
+                                                         $'ada\r\n'     velmora-telnet-userroot
+run_login 2    "the board's user '0' in $plain/velmora-telnet-user0.options is root (uid 0)" \
+                                                         $'ada\r\n'     velmora-telnet-user0
+run_login 2    "$plain/velmora-telnet-user.options: option '--user' needs a value" \
+                                                         $'ada\r\n'     velmora-telnet-user
 run_login 0    "Usage: velmora-telnet-named"             ''             velmora-telnet-named --help
 run_login 0    "velmora-telnet (Velmora) "               ''             velmora-telnet-named --version
 run_login 1    "Try 'velmora-telnet --help'."            ''             velmora-telnet-named now
+
+# --- Started as root, velmora-telnet reads and runs nothing that anyone but root can change:
+# not itself, its options file, velmora-node or the door, nor a directory on the way to them,
+# a symbolic link's target included. Each case is a node of its own: a door directory with the
+# door, velmora-node and velmora-telnet, and then the one change that is refused.
+if [ "$EUID" -eq 0 ]; then
+    # A door directory that root has made for nobody's node.
+    make_root_node() {
+        local directory=$work/$1
+        mkdir -p "$directory"
+        cp "$plain"/VELMORA.* "$plain/velmora" "$wrapper" "$telnet_login" "$directory"
+        printf -- '--user nobody\n' >"$directory/velmora-telnet.options"
+        echo "$directory"
+    }
+    root_node=$(make_root_node sound)
+    run_login 0 "Ada's quote for this logon is," $'ada\r\n' "$root_node/velmora-telnet"
+    run_login 2 "no board's user: name it in $plain/velmora-telnet-no-user.options (--user NAME)" \
+        $'ada\r\n' velmora-telnet-no-user
+    run_login 2 "no board's user: name it in $plain/velmora-telnet-no-user.options (--user NAME)" \
+        '' velmora-telnet-no-user --connection
+    # The door directory that the board's user owns, as install.sh --owner makes it.
+    root_node=$(make_root_node owned)
+    chown nobody "$root_node"
+    run_login 2 "as root it will not run $root_node/velmora-telnet: $root_node is owned by nobody, not root" \
+        $'ada\r\n' "$root_node/velmora-telnet"
+    root_node=$(make_root_node group-options)
+    chmod g+w "$root_node/velmora-telnet.options"
+    run_login 2 "as root it will not read $root_node/velmora-telnet.options: it is writable by its group" \
+        $'ada\r\n' "$root_node/velmora-telnet"
+    root_node=$(make_root_node node-owned)
+    chown nobody "$root_node/velmora-node"
+    run_login 2 "as root it will not run $root_node/velmora-node: it is owned by nobody, not root" \
+        $'ada\r\n' "$root_node/velmora-telnet"
+    root_node=$(make_root_node door-writable)
+    chmod o+w "$root_node/velmora"
+    run_login 2 "as root it will not run $root_node/velmora: it is writable by everyone" \
+        $'ada\r\n' "$root_node/velmora-telnet"
+    # A link, in a directory of root's, to a node in a directory that nobody may write.
+    root_node=$(make_root_node link-target/node)
+    chown nobody "${root_node%/*}"
+    ln -s "$root_node/velmora-telnet" "$work/sound/velmora-telnet-linked"
+    run_login 2 "as root it will not run $work/sound/velmora-telnet-linked: ${root_node%/*} is owned by nobody, not root" \
+        $'ada\r\n' "$work/sound/velmora-telnet-linked"
+else
+    echo "note: not run as root, so the refusals of a root node are not run"
+fi
 
 # --- Nodes that stay at the key prompt, standard input a pipe held open, until a signal ends
 # them: a hang-up (SIGHUP), a board's SIGTERM, its final SIGKILL, and a caller who hangs up at

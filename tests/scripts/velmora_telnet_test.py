@@ -1,24 +1,28 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """The telnet node as docs/boards.md sets it up, end to end on 127.0.0.1: socat hands each
-connection to Debian's inetutils telnetd, which runs velmora-telnet from the door directory on
-a pseudo-terminal. A scripted client logs on negotiating as BBS terminals do or refusing every
+connection to velmora-telnet --connection, which runs Debian's inetutils telnetd on it, which
+runs velmora-telnet from the door directory on a pseudo-terminal. Run as root, velmora-telnet
+starts as root and the door runs as nobody, as under a root inetd. A scripted client logs on negotiating as BBS terminals do or refusing every
 option, and ends the name with CR LF, CR NUL or LF. Each logon must greet the caller by the clean name,
 keep the key prompt waiting until one key, deliver the prompt's closing erase as the door's last
 bytes and a 0xFF of the quote doubled; a hang-up at the prompt ends the door. velmora-node on a
-bare TCP socket refuses to run the door.
+bare TCP socket refuses to run the door. A node refuses root as the board's user, and a root
+node a door directory that the board's user can write, with one line to the caller.
 
     velmora_telnet_test.py SCRIPTS-DIRECTORY DOOR [PART]
 
-PART is one client behaviour (negotiating_crlf ... refusing_lf), utf8 or bare_socket; without
-it every part runs, one after the other. Each part has a door directory and a node of its own,
-so that parts can run side by side.
+PART is one client behaviour (negotiating_crlf ... refusing_lf), utf8, bare_socket, root_user
+or owned_directory; without it every part runs, one after the other. Each part has a door
+directory and a node of its own, so that parts can run side by side.
 
-Exit 77 (skipped) when telnetd or socat is missing, except with CI=true: there they must be.
+Exit 77 (skipped) when telnetd or socat is missing, except with CI=true: there they must be;
+owned_directory is skipped when not run as root.
 """
 
 import functools
 import os
+import pwd
 import re
 import shutil
 import socket
@@ -205,9 +209,15 @@ def listening(port):
     return False
 
 
+# Started as root, velmora-telnet needs the board's user named: nobody here, who must reach the
+# door directory.
+BOARD_USER = "--user nobody\n" if os.geteuid() == 0 else ""
+
+
 # A door directory with the door, velmora-node and velmora-telnet, and a second copy of
 # velmora-telnet for UTF-8 callers: velmora-telnet-utf8, with --utf8 in its options file.
 def make_door_directory(work, scripts, door):
+    os.chmod(work, 0o755)
     directory = os.path.join(work, "door")
     os.mkdir(directory)
     shutil.copy(door, os.path.join(directory, "velmora"))
@@ -215,9 +225,11 @@ def make_door_directory(work, scripts, door):
                          ("velmora-telnet", "velmora-telnet-utf8")):
         shutil.copy(os.path.join(scripts, script), os.path.join(directory, name))
         os.chmod(os.path.join(directory, name), 0o755)
+    with open(os.path.join(directory, "velmora-telnet.options"), "w") as file:
+        file.write(BOARD_USER)
     # No line end after the last option: it counts all the same.
     with open(os.path.join(directory, "velmora-telnet-utf8.options"), "w") as file:
-        file.write("# UTF-8 callers\n--utf8")
+        file.write("# UTF-8 callers\n" + BOARD_USER + "--utf8")
     # Two marks around each copy of the one quote, so that every position picks it.
     with open(os.path.join(directory, "VELMORA.0"), "wb") as quotes:
         quotes.write(b"#" + QUOTE + b"#" + QUOTE)
@@ -235,15 +247,18 @@ def one_cpu():
 
 class Node:
     """The documented recipe: socat TCP-LISTEN:PORT,reuseaddr,fork
-    EXEC:'/usr/sbin/telnetd -h -E DOOR-DIRECTORY/velmora-telnet',nofork (bound to 127.0.0.1
-    here), on one processor."""
+    EXEC:'DOOR-DIRECTORY/velmora-telnet --connection',nofork (bound to 127.0.0.1 here), on one
+    processor; or, direct, the earlier one, which has socat start telnetd itself:
+    EXEC:'/usr/sbin/telnetd -h -E DOOR-DIRECTORY/velmora-telnet',nofork."""
 
-    def __init__(self, directory, login):
+    def __init__(self, directory, login, direct=False):
         self.directory = directory
         self.port = free_port()
+        program = (f"{TELNETD} -h -E {directory}/{login}" if direct
+                   else f"{directory}/{login} --connection")
         self.process = subprocess.Popen(
             ["socat", f"TCP-LISTEN:{self.port},bind=127.0.0.1,reuseaddr,fork",
-             f"EXEC:{TELNETD} -h -E {directory}/{login},nofork"],
+             f"EXEC:{program},nofork"],
             stdin=subprocess.DEVNULL, preexec_fn=one_cpu)
         deadline = time.monotonic() + 10
         while not listening(self.port) and time.monotonic() < deadline:
@@ -425,6 +440,48 @@ def run_bare_socket(checks, scripts, directory):
                              b"a telnet server must front the node" in stderr)
 
 
+def refused_with(checks, case, node, reason):
+    """A caller who negotiates gets the one line of the refusal, and the end of the call."""
+    client = Client(node.port, True)
+    closed = client.wait_closed(10)
+    line = bytes(client.data)
+    checks.check(f"{case}: the connection ends", closed, line)
+    checks.check(f"{case}: the caller gets the one line that says why ({reason})",
+                 line.startswith(b"velmora-telnet: ") and reason.encode() in line
+                 and line.endswith(b"\r\n") and line.count(b"\n") == 1, line)
+    client.hang_up()
+
+
+# root as the board's user, by name and by number, on the earlier recipe: the refusal comes from
+# the login program, on telnetd's pseudo-terminal.
+def run_root_user(checks, scripts, directory):
+    for user in ("root", "0"):
+        login = f"velmora-telnet-user{user}"
+        shutil.copy(os.path.join(scripts, "velmora-telnet"), os.path.join(directory, login))
+        with open(os.path.join(directory, login + ".options"), "w") as file:
+            file.write(f"--user {user}\n")
+        node = Node(directory, login, direct=True)
+        try:
+            refused_with(checks, f"root_user {user}", node,
+                         f"the board's user '{user}' in {directory}/{login}.options is root")
+        finally:
+            node.stop()
+
+
+# The door directory that the board's user owns, as install.sh --owner makes it: root would run
+# what that user put there. The refusal comes before telnetd, on the connection itself.
+def run_owned_directory(checks, _scripts, directory):
+    os.chown(directory, pwd.getpwnam("nobody").pw_uid, -1)
+    node = Node(directory, "velmora-telnet")
+    try:
+        refused_with(checks, "owned_directory", node,
+                     f"as root it will not run {directory}/velmora-telnet: {directory} is "
+                     "owned by nobody, not root")
+        checks.check("owned_directory: no door ran", not node.doors())
+    finally:
+        node.stop()
+
+
 def main():
     scripts, door = sys.argv[1], sys.argv[2]
     missing = [tool for tool, path in (("inetutils-telnetd", TELNETD),
@@ -438,15 +495,21 @@ def main():
         print("SKIP")
         return SKIPPED
 
-    # Each part: the node's login script, or None for the bare socket, and what it runs.
+    # Each part: the node's login script and what it runs on it, or None and a part that makes
+    # its own nodes.
     parts = {row[0]: ("velmora-telnet", functools.partial(run_logons, *row)) for row in CASES}
     parts["utf8"] = ("velmora-telnet-utf8", run_utf8_logon)
-    parts["bare_socket"] = (None, None)
+    parts["bare_socket"] = (None, run_bare_socket)
+    parts["root_user"] = (None, run_root_user)
+    parts["owned_directory"] = (None, run_owned_directory)
     chosen = sys.argv[3:] or list(parts)
     unknown = [part for part in chosen if part not in parts]
     if unknown:
         print(f"FAIL: no part named {unknown[0]}; the parts are {', '.join(parts)}")
         return 1
+    if chosen == ["owned_directory"] and os.geteuid() != 0:
+        print("owned_directory is a root node's refusal, and this is not root\nSKIP")
+        return SKIPPED
 
     checks = Checks()
     for part in chosen:
@@ -454,7 +517,8 @@ def main():
         with tempfile.TemporaryDirectory() as work:
             directory = make_door_directory(work, scripts, door)
             if login is None:
-                run_bare_socket(checks, scripts, directory)
+                if part != "owned_directory" or os.geteuid() == 0:
+                    run(checks, scripts, directory)
                 continue
             end = door_end(work, directory)
             node = Node(directory, login)

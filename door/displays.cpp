@@ -3,13 +3,15 @@
 
 #include "common/failure_log.hpp"
 #include "common/output.hpp"
+#include "platform/console.hpp"
 #include "text/decimal.hpp"
 
 namespace door {
 
 DisplayEnd show_quote(const Logon& logon) {
     const Terminal& terminal = logon.terminal;
-    if (logon.arguments.text || terminal.text_only) return show_text(logon);
+    if (logon.arguments.text || terminal.text_only || !console::output_shows_ansi())
+        return show_text(logon);
     if (terminal.columns > 0 && terminal.columns < screen_columns) {
         // Every row of 80 columns would wrap at the caller's edge, and the fancy display's rows,
         // placed by number, would land on each other: the text screen fits, with its colours

@@ -17,8 +17,8 @@ namespace {
 
 // The help, written once: the facts that differ between platforms (which --telnet is the
 // default, where failures are logged, how setup is run) come from the platform and the build.
-const command_line::Program& velmora() {
-    static const std::string help =
+std::string_view help() {
+    static const std::string text =
         "Usage: velmora [OPTION]... CALLER-FILE\n"
         "Greets the caller named in the board's drop file and shows a random quotation.\n"
         "\n"
@@ -46,9 +46,10 @@ const command_line::Program& velmora() {
         "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
         "Failures go to " + system_log::where_recorded("velmora") + " and to --log's FILE.\n"
         "Exit status: 0 after a quote, 1 after a failure or a wrong command line.\n";
-    static const command_line::Program program{"velmora", help};
-    return program;
+    return text;
 }
+
+constexpr command_line::Program velmora = {"velmora", {}, help};
 
 // SECONDS as a plain decimal number; false for anything else, or for more seconds than a wait
 // counted in milliseconds can hold (about 24 days).
@@ -75,7 +76,7 @@ void take_caller_file(std::span<char*> operands, Arguments& arguments) {
         arguments.caller_file_is_bbsdev = true;
         return;
     }
-    if (operands.empty()) command_line::refuse(velmora(), {"no caller file given"});
+    if (operands.empty()) command_line::refuse(velmora, {"no caller file given"});
     arguments.caller_file = operands.front();
 }
 
@@ -96,7 +97,7 @@ Arguments parse_arguments(int argc, char** argv) {
         {text_screen, "text", '\0', Takes::nothing},
     };
     // The caller file ends the options, so that what follows it is left alone.
-    command_line::Parser line(velmora(), argc, argv, options, command_line::Operands::end_options);
+    command_line::Parser line(velmora, argc, argv, options, command_line::Operands::end_options);
     while (const int option = line.next()) {
         switch (option) {
         case utf8:
@@ -104,7 +105,7 @@ Arguments parse_arguments(int argc, char** argv) {
             break;
         case idle:
             if (!read_seconds(line.value(), arguments.idle_seconds))
-                command_line::refuse(velmora(), {"option '--idle' needs a whole number of seconds, "
+                command_line::refuse(velmora, {"option '--idle' needs a whole number of seconds, "
                                                "not '", line.value(), "'"});
             break;
         case log_file:
@@ -116,7 +117,7 @@ Arguments parse_arguments(int argc, char** argv) {
             else if (std::string_view(line.value()) == "raw")
                 arguments.socket_telnet = console::SocketTelnet::raw;
             else
-                command_line::refuse(velmora(), {"option '--telnet' is board or raw, not '",
+                command_line::refuse(velmora, {"option '--telnet' is board or raw, not '",
                                                line.value(), "'"});
             telnet_given = true;
             break;
@@ -125,7 +126,7 @@ Arguments parse_arguments(int argc, char** argv) {
             break;
         case port:
             if (!read_port(line.value(), arguments.port))
-                command_line::refuse(velmora(), {"option '--port' needs a port from 1 to 65535, "
+                command_line::refuse(velmora, {"option '--port' needs a port from 1 to 65535, "
                                                "not '", line.value(), "'"});
             break;
         }

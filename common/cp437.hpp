@@ -151,8 +151,9 @@ constexpr char32_t glyph_of(unsigned char byte) {
 
 // The ASCII that stands for each byte from 0x80 up on a terminal without CP437 glyphs, one row
 // per byte: letters as velmora-quotes import transliterates them (iconv's //TRANSLIT), lines as
-// - | and +, shades and blocks as #, and for the rest the nearest look.
-inline constexpr std::string_view ascii_stand_ins[128] = {
+// - | and +, shades and blocks as #, and for the rest the nearest look. Arrays, not pointers: a
+// table of pointers would cost every run a relocation for each row at its start.
+inline constexpr char ascii_stand_ins[128][5] = {
     "C",     // 0x80 Ç
     "u",     // 0x81 ü
     "e",     // 0x82 é
@@ -283,8 +284,11 @@ inline constexpr std::string_view ascii_stand_ins[128] = {
     " ",     // 0xFF no-break space
 };
 
-static_assert(ascii_stand_ins[0x82 - 0x80] == "e" && ascii_stand_ins[0xC4 - 0x80] == "-");  // é ─
-static_assert(ascii_stand_ins[0xDA - 0x80] == "+" && ascii_stand_ins[0xE1 - 0x80] == "ss");  // ┌ ß
+// The ASCII that stands for a byte from 0x80 up.
+constexpr std::string_view ascii_stand_in(unsigned char byte) { return ascii_stand_ins[byte - 0x80]; }
+
+static_assert(ascii_stand_in(0x82) == "e" && ascii_stand_in(0xC4) == "-");   // é ─
+static_assert(ascii_stand_in(0xDA) == "+" && ascii_stand_in(0xE1) == "ss");  // ┌ ß
 
 // The UTF-8 form of each glyph from 0x80 up, made from the table above at compile time, for
 // terminals that speak UTF-8.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "door/arguments.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "common/command_line.hpp"
 #include "common/failure_log.hpp"
@@ -17,21 +19,26 @@ namespace {
 
 // The help, written once: the facts that differ between platforms (which --telnet is the
 // default, where failures are logged, how setup is run) come from the platform and the build.
+// Made only for a run that asks for it.
 std::string_view help() {
-    static const std::string text =
-        "Usage: velmora [OPTION]... CALLER-FILE\n"
+    static char text[2048];
+    std::size_t size = 0;
+    const auto add = [&](std::string_view piece) {
+        const std::size_t count = std::min(piece.size(), sizeof text - size);
+        std::memcpy(text + size, piece.data(), count);
+        size += count;
+    };
+    add("Usage: velmora [OPTION]... CALLER-FILE\n"
         "Greets the caller named in the board's drop file and shows a random quotation.\n"
         "\n"
         "  --utf8           send glyphs as UTF-8, for a UTF-8 terminal (default: CP437)\n"
         "  --text           plain lines of ASCII, no ANSI: for a terminal without it\n"
         "  --idle=SECONDS   the longest wait for a key; 0 waits for ever (default: 300)\n"
-        "  --log=FILE       also append each failure to FILE, one dated line each\n" +
-        std::string(console::default_socket_telnet() == console::SocketTelnet::board
-                        ? "  --telnet=raw     double 0xFF on a DOOR32.SYS socket "
-                          "(default: the board does)\n"
-                        : "  --telnet=board   the board doubles 0xFF on a DOOR32.SYS socket "
-                          "(default: raw)\n") +
-        "  --port=PORT      the caller's line: a connection to PORT on this machine\n"
+        "  --log=FILE       also append each failure to FILE, one dated line each\n");
+    add(console::default_socket_telnet() == console::SocketTelnet::board
+            ? "  --telnet=raw     double 0xFF on a DOOR32.SYS socket (default: the board does)\n"
+            : "  --telnet=board   the board doubles 0xFF on a DOOR32.SYS socket (default: raw)\n");
+    add("  --port=PORT      the caller's line: a connection to PORT on this machine\n"
         "  -h, --help       show this help and exit (--version: the version)\n"
         "\n"
         "The caller's name comes from the drop file, by its name (any case):\n"
@@ -44,9 +51,14 @@ std::string_view help() {
         "Run it with the door directory as working directory. It holds:\n"
         "  VELMORA.INI      the settings (run " VELMORA_SETUP_RUN " to change them)\n"
         "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
-        "Failures go to " + system_log::where_recorded("velmora") + " and to --log's FILE.\n"
-        "Exit status: 0 after a quote, 1 after a failure or a wrong command line.\n";
-    return text;
+        "Failures go to ");
+    const system_log::Place place = system_log::where_recorded();
+    add(place.before);
+    if (place.names_program) add("velmora");
+    add(place.after);
+    add(" and to --log's FILE.\n"
+        "Exit status: 0 after a quote, 1 after a failure or a wrong command line.\n");
+    return {text, size};
 }
 
 constexpr command_line::Program velmora = {"velmora", {}, help};

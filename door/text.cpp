@@ -4,10 +4,12 @@
 // escape sequence and no byte above 127 is sent, the cursor is never moved and nothing is
 // redrawn: every line is written once, top to bottom.
 
-#include <string>
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "common/cp437.hpp"
+#include "common/data_files.hpp"
 #include "common/output.hpp"
 #include "common/version.hpp"
 #include "door/displays.hpp"
@@ -26,28 +28,47 @@ std::size_t line_width(std::int16_t columns) {
     return stated > 1 ? static_cast<std::size_t>(stated - 1) : 1;
 }
 
-// CP437 text as ASCII: glyphs as their stand-ins, a tab as a blank; other control bytes, DEL,
-// and escape sequences that a data file might hold are left out. Line feeds stay.
-std::string as_ascii(std::string_view text) {
-    std::string ascii;
-    ascii.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (byte >= 0x80) {
-            ascii += cp437::ascii_stand_ins[byte - 0x80];
-        } else if (byte == 0x1B) {
-            // A control sequence up to its final byte; any other escape with the byte after it.
-            if (++at < text.size() && text[at] == '[')
-                while (++at < text.size() && (text[at] < 0x40 || text[at] > 0x7E)) {
-                }
-        } else if (byte == '\t') {
-            ascii += ' ';
-        } else if (byte == '\n' || (byte >= 0x20 && byte != 0x7F)) {
-            ascii += static_cast<char>(byte);
+// Text in ASCII, built in place: at most four stand-in bytes for each byte of the quote window
+// (" 1/2" for ½), and room for the words around a name.
+class Ascii {
+public:
+    Ascii() {}  // the bytes past size_ are never read: nothing to clear
+
+    // CP437 text as ASCII: glyphs as their stand-ins, a tab as a blank; other control bytes,
+    // DEL, and escape sequences that a data file might hold are left out. Line feeds stay.
+    Ascii& add_cp437(std::string_view text) {
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const unsigned char byte = static_cast<unsigned char>(text[at]);
+            if (byte >= 0x80) {
+                add(cp437::ascii_stand_in(byte));
+            } else if (byte == 0x1B) {
+                // A control sequence up to its final byte; any other escape with the byte after.
+                if (++at < text.size() && text[at] == '[')
+                    while (++at < text.size() && (text[at] < 0x40 || text[at] > 0x7E)) {
+                    }
+            } else if (byte == '\t') {
+                add(" ");
+            } else if (byte == '\n' || (byte >= 0x20 && byte != 0x7F)) {
+                add(std::string_view(&text[at], 1));
+            }
         }
+        return *this;
     }
-    return ascii;
-}
+
+    // ASCII as it is.
+    Ascii& add(std::string_view ascii) {
+        const std::size_t count = std::min(ascii.size(), sizeof bytes_ - size_);
+        std::memcpy(bytes_ + size_, ascii.data(), count);
+        size_ += count;
+        return *this;
+    }
+
+    std::string_view view() const { return {bytes_, size_}; }
+
+private:
+    char bytes_[4 * (data_files::window_size + 1) + 256];
+    std::size_t size_ = 0;
+};
 
 // One row, its trailing blanks left out, and its line end.
 void print_row(std::string_view row) {
@@ -71,10 +92,8 @@ void print_wrapped(std::string_view line, std::size_t width) {
     print_row(line);
 }
 
-// CP437 text, line feeds included, as wrapped rows. Text after its last line feed is a row too.
-void print_text(std::string_view text, std::size_t width) {
-    const std::string ascii = as_ascii(text);
-    std::string_view rest = ascii;
+// ASCII text, line feeds included, as wrapped rows. Text after its last line feed is a row too.
+void print_text(std::string_view rest, std::size_t width) {
     while (!rest.empty()) {
         const std::size_t line_feed = rest.find('\n');
         print_wrapped(rest.substr(0, line_feed), width);
@@ -106,17 +125,20 @@ DisplayEnd show_text(const Logon& logon) {
                    width);
         key_or_no_wait = wait_for_key(logon, true);
     }
-    print_text(std::string("Velmora v") + std::string(velmora_version) + " by Tarvik", width);
+    print_text(Ascii().add("Velmora v").add(velmora_version).add(" by Tarvik").view(), width);
     print_row("");
-    const std::string name = as_ascii(logon.caller_name);
-    print_text(settings.fancy ? "Your quote for this logon, " + name + "."
-                              : name + "'s quote for this logon is,",
-               width);
-    print_text(logon.quote, width);
+    Ascii heading;
+    if (settings.fancy)
+        heading.add("Your quote for this logon, ").add_cp437(logon.caller_name).add(".");
+    else
+        heading.add_cp437(logon.caller_name).add("'s quote for this logon is,");
+    print_text(heading.view(), width);
+    print_text(Ascii().add_cp437(logon.quote).view(), width);
     if (settings.time_date) {
         const ClockTexts texts = clock_texts_now();
         print_row("");
-        print_text(std::string("Time ") + texts.time + "  Date " + texts.date, width);
+        print_text(Ascii().add("Time ").add(texts.time).add("  Date ").add(texts.date).view(),
+                   width);
     }
     if (settings.pause_after) {
         // Shown once, on a line of its own; the key that ends the wait stays for whatever reads

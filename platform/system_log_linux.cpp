@@ -10,9 +10,7 @@ namespace system_log {
 
 const std::string_view file_line_end = "\n";
 
-std::string where_recorded(std::string_view ident) {
-    return "the system log (journalctl -t " + std::string(ident) + ")";
-}
+Place where_recorded() { return {"the system log (journalctl -t ", true, ")"}; }
 
 void record_failure(const char* ident, const char* text) {
     ::openlog(ident, LOG_PID, LOG_USER);

@@ -13,7 +13,7 @@ namespace system_log {
 
 const std::string_view file_line_end = "\r\n";
 
-std::string where_recorded(std::string_view) { return "the debugger output (DebugView shows it)"; }
+Place where_recorded() { return {"the debugger output (DebugView shows it)", false, ""}; }
 
 void record_failure(const char* ident, const char* text) {
     char line[2048 + 64];

@@ -55,7 +55,7 @@ TEST(Cp437, EveryHighByteHasTheAsciiStandInOfTheSystemConverter) {
         ASSERT_NE(end, std::string::npos) << iconv.output;
         std::string converted = iconv.output.substr(start, end - start);
         start = end + 1;
-        const std::string_view stand_in = cp437::ascii_stand_ins[byte - 0x80];
+        const std::string_view stand_in = cp437::ascii_stand_in(static_cast<unsigned char>(byte));
         SCOPED_TRACE("byte " + std::to_string(byte) + ", the converter's \"" + converted + "\"");
         ASSERT_FALSE(stand_in.empty());
         for (char ascii : stand_in) EXPECT_TRUE(ascii >= 0x20 && ascii < 0x7F);
@@ -69,8 +69,7 @@ TEST(Cp437, EveryHighByteHasTheAsciiStandInOfTheSystemConverter) {
     for (const char* art : {"═", "║", "╔", "╬", "╝"}) {
         const std::string bytes = support::iconv(art, "UTF-8", "CP437").output;
         ASSERT_EQ(bytes.size(), 1u) << art;
-        const std::string_view stand_in =
-            cp437::ascii_stand_ins[static_cast<unsigned char>(bytes[0]) - 0x80];
+        const std::string_view stand_in = cp437::ascii_stand_in(static_cast<unsigned char>(bytes[0]));
         EXPECT_TRUE(stand_in == "-" || stand_in == "|" || stand_in == "+") << art;
     }
 }

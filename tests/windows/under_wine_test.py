@@ -737,7 +737,8 @@ def setup_console_runs(checks, arguments, wine, work):
         checks.check("setup on the console, %s: the screen holds the one line on ANSI" % what,
                      rows == {1: NO_ANSI_LINE}, repr(rows).encode())
     # The door on that console: the text screen, whose words need no ANSI; a failure in words.
-    door_directory = make_door_directory(work, "console-door", "1 1 1 1 0 1 2", arguments.demo,
+    # (The bytes are the Linux tests' to check: wine's console adds sequences of its own.)
+    door_directory = make_door_directory(work, "console-door", "1 1 1 1 0 1 1", arguments.demo,
                                          b"#Be brief.#Be brief.")
     with open(os.path.join(door_directory, "CALLER.TXT"), "wb") as out:
         out.write(b"1\r\nJOHN MCDONALD\r\n")
@@ -745,8 +746,7 @@ def setup_console_runs(checks, arguments, wine, work):
                                       ready=b"[ hit a key ]")
     rows = terminal_rows(arguments, work, shown)
     checks.check("the door on the console: the text screen, ended by a key, exit 0",
-                 exit_code == 0 and "\x1b" not in shown and
-                 "Velmora v4.0 by Tarvik" in rows.values() and
+                 exit_code == 0 and "Velmora v4.0 by Tarvik" in rows.values() and
                  "Your quote for this logon, John McDonald." in rows.values() and
                  "Be brief." in rows.values() and "[ hit a key ]" in rows.values() and
                  NO_ANSI_LINE not in rows.values(), repr((exit_code, rows)).encode())

@@ -28,7 +28,11 @@ if(VELMORA_LAYOUT STREQUAL "door")
   set(velmora_install_config .)
   set(velmora_install_docs "")     # the archive adds README, LICENSE and NEWS itself
   set(velmora_setup_command setup)
-  set(velmora_setup_run ./setup)
+  if(WIN32)
+    set(velmora_setup_run setup.exe)
+  else()
+    set(velmora_setup_run ./setup)
+  endif()
 elseif(VELMORA_LAYOUT STREQUAL "system")
   set(VELMORA_INSTALL_GAMESDIR games CACHE PATH "Where the door goes (relative to the prefix)")
   set(VELMORA_INSTALL_SAMPLEDIR ${CMAKE_INSTALL_DATADIR}/games/velmora

@@ -126,7 +126,8 @@ int Parser::next() {
         else if (equals)
             refuse(program_, {"option '", name, "' takes no value"});
     }
-    if (found->id == help_id) answer({program_.help});
+    if (found->id == help_id)
+        answer({program_.make_help != nullptr ? program_.make_help() : program_.help});
     if (found->id == version_id) answer({program_.name, " (Velmora) ", velmora_version, "\n"});
     return found->id;
 }

@@ -24,6 +24,9 @@ namespace command_line {
 struct Program {
     const char* name;       // "velmora-quotes": the first word of each refusal and of the version
     std::string_view help;  // what -h and --help print, LF line ends
+    // Or, when set, what makes that text, only once it is asked for: a help that holds facts
+    // known only at run time, which a run that shows no help should not pay for.
+    std::string_view (*make_help)() = nullptr;
 };
 
 enum class Takes {

@@ -149,6 +149,147 @@ constexpr char32_t glyph_of(unsigned char byte) {
     return byte < 0x80 ? char32_t{byte} : high_glyphs[byte - 0x80];
 }
 
+// The ASCII that stands for each byte from 0x80 up on a terminal without CP437 glyphs, one row
+// per byte: letters as velmora-quotes import transliterates them (iconv's //TRANSLIT), lines as
+// - | and +, shades and blocks as #, and for the rest the nearest look. Arrays, not pointers: a
+// table of pointers would cost every run a relocation for each row at its start.
+inline constexpr char ascii_stand_ins[128][5] = {
+    "C",     // 0x80 Ç
+    "u",     // 0x81 ü
+    "e",     // 0x82 é
+    "a",     // 0x83 â
+    "a",     // 0x84 ä
+    "a",     // 0x85 à
+    "a",     // 0x86 å
+    "c",     // 0x87 ç
+    "e",     // 0x88 ê
+    "e",     // 0x89 ë
+    "e",     // 0x8A è
+    "i",     // 0x8B ï
+    "i",     // 0x8C î
+    "i",     // 0x8D ì
+    "A",     // 0x8E Ä
+    "A",     // 0x8F Å
+    "E",     // 0x90 É
+    "ae",    // 0x91 æ
+    "AE",    // 0x92 Æ
+    "o",     // 0x93 ô
+    "o",     // 0x94 ö
+    "o",     // 0x95 ò
+    "u",     // 0x96 û
+    "u",     // 0x97 ù
+    "y",     // 0x98 ÿ
+    "O",     // 0x99 Ö
+    "U",     // 0x9A Ü
+    "c",     // 0x9B ¢
+    "GBP",   // 0x9C £
+    "JPY",   // 0x9D ¥
+    "Pts",   // 0x9E ₧
+    "f",     // 0x9F ƒ
+    "a",     // 0xA0 á
+    "i",     // 0xA1 í
+    "o",     // 0xA2 ó
+    "u",     // 0xA3 ú
+    "n",     // 0xA4 ñ
+    "N",     // 0xA5 Ñ
+    "a",     // 0xA6 ª
+    "o",     // 0xA7 º
+    "?",     // 0xA8 ¿
+    "-",     // 0xA9 ⌐
+    "!",     // 0xAA ¬
+    " 1/2",  // 0xAB ½
+    " 1/4",  // 0xAC ¼
+    "!",     // 0xAD ¡
+    "<<",    // 0xAE «
+    ">>",    // 0xAF »
+    "#",     // 0xB0 ░
+    "#",     // 0xB1 ▒
+    "#",     // 0xB2 ▓
+    "|",     // 0xB3 │
+    "+",     // 0xB4 ┤
+    "+",     // 0xB5 ╡
+    "+",     // 0xB6 ╢
+    "+",     // 0xB7 ╖
+    "+",     // 0xB8 ╕
+    "+",     // 0xB9 ╣
+    "|",     // 0xBA ║
+    "+",     // 0xBB ╗
+    "+",     // 0xBC ╝
+    "+",     // 0xBD ╜
+    "+",     // 0xBE ╛
+    "+",     // 0xBF ┐
+    "+",     // 0xC0 └
+    "+",     // 0xC1 ┴
+    "+",     // 0xC2 ┬
+    "+",     // 0xC3 ├
+    "-",     // 0xC4 ─
+    "+",     // 0xC5 ┼
+    "+",     // 0xC6 ╞
+    "+",     // 0xC7 ╟
+    "+",     // 0xC8 ╚
+    "+",     // 0xC9 ╔
+    "+",     // 0xCA ╩
+    "+",     // 0xCB ╦
+    "+",     // 0xCC ╠
+    "-",     // 0xCD ═
+    "+",     // 0xCE ╬
+    "+",     // 0xCF ╧
+    "+",     // 0xD0 ╨
+    "+",     // 0xD1 ╤
+    "+",     // 0xD2 ╥
+    "+",     // 0xD3 ╙
+    "+",     // 0xD4 ╘
+    "+",     // 0xD5 ╒
+    "+",     // 0xD6 ╓
+    "+",     // 0xD7 ╫
+    "+",     // 0xD8 ╪
+    "+",     // 0xD9 ┘
+    "+",     // 0xDA ┌
+    "#",     // 0xDB █
+    "#",     // 0xDC ▄
+    "#",     // 0xDD ▌
+    "#",     // 0xDE ▐
+    "#",     // 0xDF ▀
+    "a",     // 0xE0 α
+    "ss",    // 0xE1 ß
+    "G",     // 0xE2 Γ
+    "pi",    // 0xE3 π
+    "S",     // 0xE4 Σ
+    "s",     // 0xE5 σ
+    "u",     // 0xE6 µ
+    "t",     // 0xE7 τ
+    "F",     // 0xE8 Φ
+    "Th",    // 0xE9 Θ
+    "O",     // 0xEA Ω
+    "d",     // 0xEB δ
+    "oo",    // 0xEC ∞
+    "f",     // 0xED φ
+    "e",     // 0xEE ε
+    "n",     // 0xEF ∩
+    "=",     // 0xF0 ≡
+    "+-",    // 0xF1 ±
+    ">=",    // 0xF2 ≥
+    "<=",    // 0xF3 ≤
+    "|",     // 0xF4 ⌠
+    "|",     // 0xF5 ⌡
+    "/",     // 0xF6 ÷
+    "~",     // 0xF7 ≈
+    "o",     // 0xF8 °
+    ".",     // 0xF9 ∙
+    ".",     // 0xFA ·
+    "v",     // 0xFB √
+    "n",     // 0xFC ⁿ
+    "2",     // 0xFD ²
+    "#",     // 0xFE ■
+    " ",     // 0xFF no-break space
+};
+
+// The ASCII that stands for a byte from 0x80 up.
+constexpr std::string_view ascii_stand_in(unsigned char byte) { return ascii_stand_ins[byte - 0x80]; }
+
+static_assert(ascii_stand_in(0x82) == "e" && ascii_stand_in(0xC4) == "-");   // é ─
+static_assert(ascii_stand_in(0xDA) == "+" && ascii_stand_in(0xE1) == "ss");  // ┌ ß
+
 // The UTF-8 form of each glyph from 0x80 up, made from the table above at compile time, for
 // terminals that speak UTF-8.
 struct Utf8Glyph {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/cp437.hpp"
+#include "common/row_ends.hpp"
 #include "platform/console.hpp"
 
 // Each print is sent when it is made, because boards hand doors pipes, sockets and
@@ -20,6 +21,11 @@ char pending[8192];
 std::size_t pending_size = 0;
 // Whether glyph bytes leave as UTF-8.
 bool utf8_glyphs = false;
+// Whether rows end where a narrower terminal would wrap, and where its column stands.
+bool rows_end_narrower = false;
+row_ends::Columns narrower(0);
+// Whether each byte needs a look of its own: for UTF-8 or for the row ends.
+bool byte_by_byte = false;
 // Whether open was called: until then every print is sent as it is made, whatever the line.
 bool opened = false;
 
@@ -71,10 +77,28 @@ void open() {
     console::flush_before_waits(flush);
 }
 
-void set_utf8(bool utf8) { utf8_glyphs = utf8; }
+void set_utf8(bool utf8) {
+    utf8_glyphs = utf8;
+    byte_by_byte = utf8_glyphs || rows_end_narrower;
+}
+
+void end_rows_at(int columns) {
+    narrower = row_ends::Columns(columns);
+    rows_end_narrower = true;
+    byte_by_byte = true;
+}
 
 void append(char byte) {
+    if (!byte_by_byte) {
+        if (byte == '\n') add_byte('\r');
+        add_byte(byte);
+        return;
+    }
     const unsigned char code = static_cast<unsigned char>(byte);
+    if (rows_end_narrower && narrower.row_end_before(code)) {
+        add_byte('\r');
+        add_byte('\n');
+    }
     if (utf8_glyphs && code >= 0x80) {
         for (char part : cp437::high_glyphs_utf8.glyphs[code - 0x80].view()) add_byte(part);
         return;
@@ -84,7 +108,7 @@ void append(char byte) {
 }
 
 void append(std::string_view text) {
-    if (utf8_glyphs) {
+    if (byte_by_byte) {
         for (char byte : text) append(byte);
         return;
     }

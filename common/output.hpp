@@ -24,6 +24,11 @@ void open();
 // terminal that speaks UTF-8. Escape sequences and ASCII are unchanged.
 void set_utf8(bool utf8);
 
+// From now on a row end (CR LF) goes wherever a terminal of `columns` columns would wrap to
+// the next row: before a glyph that would stand past its last column. For a caller whose
+// terminal is wider than the screens are laid out for.
+void end_rows_at(int columns);
+
 // Appends text to the pending output without ending the print.
 void append(std::string_view text);
 void append(char byte);

@@ -1,43 +1,67 @@
 // SPDX-License-Identifier: MIT
 #include "door/arguments.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <span>
+#include <string_view>
 
 #include "common/command_line.hpp"
 #include "common/failure_log.hpp"
 #include "platform/console.hpp"
+#include "platform/system_log.hpp"
 #include "text/decimal.hpp"
 
 namespace door {
 namespace {
 
-constexpr command_line::Program velmora = {
-    "velmora",
-    "Usage: velmora [OPTION]... CALLER-FILE\n"
-    "Greets the caller named in the board's drop file and shows a random quotation.\n"
-    "\n"
-    "  --utf8           send glyphs as UTF-8, for a UTF-8 terminal (default: CP437)\n"
-    "  --idle=SECONDS   the longest wait for a key; 0 waits for ever (default: 300)\n"
-    "  --log=FILE       also append each failure to FILE, one dated line each\n"
-    "  --telnet=raw     double 0xFF on a DOOR32.SYS socket (default: the board does)\n"
-    "  --port=PORT      the caller's line: a connection to PORT on this machine\n"
-    "  -h, --help       show this help and exit\n"
-    "  --version        show the version and exit\n"
-    "\n"
-    "The caller's name comes from the drop file, by its name (any case):\n"
-    "  DOOR32.SYS       line 7, the handle; line 6, the real name, when 7 is empty\n"
-    "  DOOR.SYS         line 36, the alias, when present; otherwise line 10\n"
-    "  DORINFO*.DEF     lines 7 and 8, first and last name\n"
-    "  BBSDEV.DRP       line 4; it sets line and encoding too ($BBSDEV_DRP names it)\n"
-    "  any other name   line 2 (CHAIN.TXT, or a file of your own)\n"
-    "\n"
-    "Run it with the door directory as working directory. It holds:\n"
-    "  VELMORA.INI      the settings (run " VELMORA_SETUP_RUN " to change them)\n"
-    "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
-    "Failures go to the system log (journalctl -t velmora) and to --log's FILE.\n"
-    "Exit status: 0 after a quote, 1 after a failure or a wrong command line.\n"};
+// The help, written once: the facts that differ between platforms (which --telnet is the
+// default, where failures are logged, how setup is run) come from the platform and the build.
+// Made only for a run that asks for it.
+std::string_view help() {
+    static char text[2048];
+    std::size_t size = 0;
+    const auto add = [&](std::string_view piece) {
+        const std::size_t count = std::min(piece.size(), sizeof text - size);
+        std::memcpy(text + size, piece.data(), count);
+        size += count;
+    };
+    add("Usage: velmora [OPTION]... CALLER-FILE\n"
+        "Greets the caller named in the board's drop file and shows a random quotation.\n"
+        "\n"
+        "  --utf8           send glyphs as UTF-8, for a UTF-8 terminal (default: CP437)\n"
+        "  --text           plain lines of ASCII, no ANSI: for a terminal without it\n"
+        "  --idle=SECONDS   the longest wait for a key; 0 waits for ever (default: 300)\n"
+        "  --log=FILE       also append each failure to FILE, one dated line each\n");
+    add(console::default_socket_telnet() == console::SocketTelnet::board
+            ? "  --telnet=raw     double 0xFF on a DOOR32.SYS socket (default: the board does)\n"
+            : "  --telnet=board   the board doubles 0xFF on a DOOR32.SYS socket (default: raw)\n");
+    add("  --port=PORT      the caller's line: a connection to PORT on this machine\n"
+        "  -h, --help       show this help and exit (--version: the version)\n"
+        "\n"
+        "The caller's name comes from the drop file, by its name (any case):\n"
+        "  DOOR32.SYS       line 7, the handle; line 6, the real name, when 7 is empty\n"
+        "  DOOR.SYS         line 36, the alias, when present; otherwise line 10\n"
+        "  DORINFO*.DEF     lines 7 and 8, first and last name\n"
+        "  BBSDEV.DRP       line 4; it sets line and encoding too ($BBSDEV_DRP names it)\n"
+        "  any other name   line 2 (CHAIN.TXT, or a file of your own)\n"
+        "\n"
+        "Run it with the door directory as working directory. It holds:\n"
+        "  VELMORA.INI      the settings (run " VELMORA_SETUP_RUN " to change them)\n"
+        "  VELMORA.0 ...    the quote data files, CP437 text, quotes divided by # marks\n"
+        "Failures go to ");
+    const system_log::Place place = system_log::where_recorded();
+    add(place.before);
+    if (place.names_program) add("velmora");
+    add(place.after);
+    add(" and to --log's FILE.\n"
+        "Exit status: 0 after a quote, 1 after a failure or a wrong command line.\n");
+    return {text, size};
+}
+
+constexpr command_line::Program velmora = {"velmora", {}, help};
 
 // SECONDS as a plain decimal number; false for anything else, or for more seconds than a wait
 // counted in milliseconds can hold (about 24 days).
@@ -72,9 +96,9 @@ void take_caller_file(std::span<char*> operands, Arguments& arguments) {
 
 Arguments parse_arguments(int argc, char** argv) {
     Arguments arguments{false, default_idle_seconds, nullptr, console::default_socket_telnet(),
-                        false, 0};
+                        false, 0, false};
     bool telnet_given = false;
-    enum { utf8 = 1, idle, log_file, telnet, port };
+    enum { utf8 = 1, idle, log_file, telnet, port, text_screen };
     using command_line::Takes;
     static constexpr command_line::Option options[] = {
         {utf8, "utf8", '\0', Takes::nothing},
@@ -82,6 +106,7 @@ Arguments parse_arguments(int argc, char** argv) {
         {log_file, "log", '\0', Takes::file_name},
         {telnet, "telnet", '\0', Takes::value},
         {port, "port", '\0', Takes::value},
+        {text_screen, "text", '\0', Takes::nothing},
     };
     // The caller file ends the options, so that what follows it is left alone.
     command_line::Parser line(velmora, argc, argv, options, command_line::Operands::end_options);
@@ -107,6 +132,9 @@ Arguments parse_arguments(int argc, char** argv) {
                 command_line::refuse(velmora, {"option '--telnet' is board or raw, not '",
                                                line.value(), "'"});
             telnet_given = true;
+            break;
+        case text_screen:
+            arguments.text = true;
             break;
         case port:
             if (!read_port(line.value(), arguments.port))

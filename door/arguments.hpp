@@ -22,6 +22,8 @@ struct Arguments {
     bool caller_file_is_bbsdev;
     // The port on this machine the door connects to for its caller (--port); 0 for none.
     std::uint16_t port;
+    // The text screen whatever the caller file says (--text): plain ASCII lines, no ANSI.
+    bool text;
 };
 
 inline constexpr std::int32_t default_idle_seconds = 300;

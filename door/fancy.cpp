@@ -51,6 +51,26 @@ static_assert(caller_box.size == 180);
 // The title box spells the version letter by letter, each in its own colour.
 static_assert(velmora_version == "4.0", "draw the new version into the title box");
 
+// The time and date panel, boxed: its top row joins the bottom border of the caller box.
+constexpr auto panel_top = u8"\e[0;1;30m├"_cp437 + repeat<30>(u8"─"_cp437) + u8"┬"_cp437;
+constexpr auto panel_middle = u8"│ \e[0;32mTime\e[11CDate\e[10C\e[1;30m│\n"_cp437;
+constexpr auto panel_bottom = u8"└"_cp437 + repeat<30>(u8"─"_cp437) + u8"┘\n"_cp437;
+
+// Draws the panel at the rows that follow from the quote's line feeds.
+void show_time_date(std::int16_t n) {
+    namespace rows = screen_layout::fancy;
+    const ClockTexts texts = clock_texts_now();
+    terminal::goto_xy(1, rows::panel_top_row(n));
+    output::print(panel_top);
+    terminal::goto_xy(1, rows::panel_middle_row(n));
+    output::print(panel_middle);
+    output::print(panel_bottom);  // on panel_bottom_row, after the middle row's line feed
+    terminal::goto_xy(8, rows::panel_middle_row(n));
+    output::print({"\e[0;1;34m", texts.time});
+    terminal::goto_xy(23, rows::panel_middle_row(n));
+    output::print({"\e[0;1;34m", texts.date});
+}
+
 // Shows the product name and waits for one key, which it takes; when the idle limit passes
 // first, the display goes on without one. True unless the idle limit passed.
 bool pause_for_key(const Logon& logon) {
@@ -87,7 +107,7 @@ DisplayEnd show_fancy(const Logon& logon) {
     terminal::goto_xy(3, rows::caller_text_row(n));
     output::print({logon.cues.odd_hour ? "\e[33m" : "\e[0;36m", "Your quote for this logon, ",
                    logon.caller_name, "."});
-    if (settings.time_date) show_time_date(logon);
+    if (settings.time_date) show_time_date(n);
     terminal::goto_xy(1, rows::quote_row);
     if (settings.color_shift)
         print_shifted(logon.quote, logon.cues.short_name ? short_name_scheme : long_name_scheme);

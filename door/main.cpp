@@ -66,8 +66,7 @@ int main(int argc, char** argv) {
     output::print("\n");
     logon.quote = door::choose_quote(logon.settings.file_count, logon.quote_window);
     logon.line_feeds = door::count_lines(logon.quote);
-    const door::DisplayEnd end =
-        logon.settings.fancy ? door::show_fancy(logon) : door::show_plain(logon);
+    const door::DisplayEnd end = door::show_quote(logon);
     linger_at_exit = end != door::DisplayEnd::idle_limit;
     return 0;
 }

@@ -135,6 +135,19 @@ static_assert(banner4.size == 403);
 // The banners spell the version letter by letter, each in its own colour.
 static_assert(velmora_version == "4.0", "draw the new version into the banners");
 
+// The time and date panel: two framed lines in the text flow, before and after the time and the
+// date. Its first line feed ends the line in progress.
+constexpr auto panel_time_before = u8"\n\e[0;31m┌─\e[1;32mtime\e[0;31m──\e[1;34m"_cp437;
+constexpr auto panel_time_after = u8"\e[0;31m─┐\n"_cp437;
+constexpr auto panel_date_before = u8"└─\e[1;32mdate\e[0;31m──\e[1;34m"_cp437;
+constexpr auto panel_date_after = u8"\e[0;31m─┘\e[0m\n"_cp437;
+
+void show_time_date() {
+    const ClockTexts texts = clock_texts_now();
+    output::print({panel_time_before, texts.time, panel_time_after});
+    output::print({panel_date_before, texts.date, panel_date_after});
+}
+
 // The strings of each banner, printed in order; banner 4 stands for two of the six draws.
 struct Banner {
     std::string_view strings[3];
@@ -175,7 +188,7 @@ DisplayEnd print_quote_block(const Logon& logon) {
         print_shifted(logon.quote, logon.cues.short_name ? short_name_scheme : long_name_scheme);
     else
         output::print({"\e[0;36m", logon.quote});
-    if (settings.time_date) show_time_date(logon);
+    if (settings.time_date) show_time_date();
     bool key_or_no_wait = true;
     if (settings.pause_after) key_or_no_wait = wait_key_animated(logon.arguments.idle_seconds);
     terminal::reset_attributes();

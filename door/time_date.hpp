@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The time and date panel: boxed at fixed rows for the fancy display, two framed lines in the
-// text flow for the plain one.
+// The texts of the time and date panel. Each display draws the panel in its own layout, from
+// these texts.
 
 #include <ctime>
-
-#include "door/logon.hpp"
 
 namespace door {
 
@@ -17,8 +15,7 @@ struct ClockTexts {
 
 ClockTexts clock_texts(const std::tm& local);
 
-// Draws the panel in the layout that the fancy setting selects; the fancy one at the rows that
-// follow from the quote's line feeds (logon.line_feeds).
-void show_time_date(const Logon& logon);
+// The texts for now, from one reading of the local clock, so that they can't straddle midnight.
+ClockTexts clock_texts_now();
 
 }  // namespace door

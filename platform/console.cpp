@@ -275,6 +275,8 @@ bool writes_given_up() { return line.writes_given_up; }
 
 bool output_is_file() { return line.out.kind == Kind::file; }
 
+bool output_shows_ansi() { return line_system::shows_ansi(line.out); }
+
 bool input_is_terminal() { return line.in.kind == Kind::terminal; }
 
 void flush_before_waits(void (*flush)()) { flush_output = flush; }

@@ -95,6 +95,11 @@ void give_up_writes_at(std::int64_t deadline_ms);
 // Whether a write to this line has given up so (Sent::out_of_time).
 bool writes_given_up();
 
+// Whether the line's output shows ANSI sequences as what they do: false only for a Windows
+// console that shows them as text. Such a screen takes words without escape sequences, and
+// instead of anything with one gets a line that says what it lacks.
+bool output_shows_ansi();
+
 // Whether the line's output is a regular file (a log of the run): the output stream then
 // buffers it in blocks instead of sending each print.
 bool output_is_file();

@@ -121,6 +121,10 @@ void close_end(const End&) {}
 
 void attached(const End&, const End& out) { farewell_out = descriptor(out); }
 
+// A terminal here is the caller's or the operator's emulator: what it does with a sequence is
+// its own affair, and the caller file says whether it has ANSI.
+bool shows_ansi(const End&) { return true; }
+
 Ready wait_readable(const End& in, int wait_ms) {
     // Any event ends the wait: bytes, the end, an error, a hang-up, or a closed descriptor.
     return poll_for(descriptor(in), POLLIN, wait_ms) == 0 ? Ready::nothing : Ready::something;

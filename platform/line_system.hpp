@@ -38,6 +38,10 @@ void close_end(const End& end);
 // what the door sends.
 void attached(const End& in, const End& out);
 
+// Whether the output end shows ANSI sequences as what they do: false for a console that shows
+// them as text (Windows before 10, or wine's), whose screen gets only words without them.
+bool shows_ansi(const End& out);
+
 // What a wait for input found: something to read (bytes, or the end or an error that the read
 // then tells), or nothing before the time ran out.
 enum class Ready { something, nothing };

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/clock.hpp"
 
@@ -36,8 +37,10 @@ DWORD found_screen_mode = 0;
 volatile LONG screen_changed = 0;
 // Whether the console's screen obeys ANSI sequences: one before Windows 10 refuses
 // ENABLE_VIRTUAL_TERMINAL_PROCESSING, and one that takes the mode may still only store them
-// (wine's), showing each as text. Such a console gets one line that says so instead of the
-// program's screen, whose bytes are dropped; keys work as ever.
+// (wine's), showing each as text. Such a console shows words without sequences as ever: the
+// door's text screen, any program's failure. The first write with a sequence gets one line that
+// says what is missing instead, and from then on the program's screen is dropped; keys work as
+// ever.
 bool screen_takes_ansi = true;
 bool no_ansi_told = false;
 constexpr std::string_view no_ansi_line =
@@ -243,6 +246,8 @@ void attached(const End&, const End& out) {
     if (out.kind == Kind::terminal) prepare_screen(handle_of(out));
 }
 
+bool shows_ansi(const End& out) { return out.kind != Kind::terminal || screen_takes_ansi; }
+
 Ready wait_readable(const End& in, int wait_ms) {
     switch (in.kind) {
     case Kind::terminal:
@@ -302,7 +307,8 @@ Wrote write(const End& out, const char* bytes, std::size_t size, int wait_ms,
     written = 0;
     if (out.kind == Kind::socket)
         return write_to_socket(socket_of(out), bytes, size, wait_ms, written);
-    if (out.kind == Kind::terminal && !screen_takes_ansi) {
+    if (out.kind == Kind::terminal && !screen_takes_ansi &&
+        (no_ansi_told || std::string_view(bytes, size).find('\x1b') != std::string_view::npos)) {
         // The program's bytes count as written: they are dropped, after the line that says why.
         written = size;
         if (no_ansi_told) return Wrote::some;

@@ -13,6 +13,8 @@ namespace system_log {
 
 const std::string_view file_line_end = "\r\n";
 
+Place where_recorded() { return {"the debugger output (DebugView shows it)", false, ""}; }
+
 void record_failure(const char* ident, const char* text) {
     char line[2048 + 64];
     const std::size_t ident_size = std::strlen(ident) < 60 ? std::strlen(ident) : 60;

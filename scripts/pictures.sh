@@ -90,6 +90,12 @@ settings 1 1 1 1 1 1 2
 printf x | frozen "2024-03-01 13:00:00" "$door" CALLER.TXT >"$work/pause.ans"
 picture "$work/pause.ans" "$out/pause.png" --before $'\e[2J' >/dev/null
 
+# The text screen, for a caller without ANSI: the fancy settings' words as plain lines. Standard
+# input at its end ends the key prompt at once.
+settings 1 1 1 1 0 1 2
+frozen "2024-03-01 13:00:00" "$door" --text CALLER.TXT </dev/null >"$work/text.ans"
+picture "$work/text.ans" "$out/text.png" >/dev/null
+
 # Fancy style with the time panel and the key prompt. The prompt cycles while no key is waiting:
 # the key is sent once the opening frame and the six frames of the cycle have been drawn.
 settings 1 1 1 1 0 1 2

@@ -8,7 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/cp437.hpp"
 #include "common/output.hpp"
+#include "common/row_ends.hpp"
 #include "common/terminal.hpp"
 #include "platform/console.hpp"
 #include "tests/support/attached_line.hpp"
@@ -36,6 +38,76 @@ TEST(Cp437, EveryHighByteShowsTheGlyphTheSystemConverterGives) {
                            all_high_bytes);
     ASSERT_EQ(iconv.finish.exit_code, 0);
     EXPECT_EQ(support::cp437_to_utf8(all_high_bytes), iconv.output);
+}
+
+// The text screen's stand-ins: a letter as import's converter transliterates it, whatever the
+// system converter makes of it; lines, blocks and the rest as plain ASCII.
+TEST(Cp437, EveryHighByteHasTheAsciiStandInOfTheSystemConverter) {
+    std::string one_a_line;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) one_a_line += std::string(1, char(byte)) + "\n";
+    const support::Result iconv = support::run_piped(
+        {.program = "/usr/bin/iconv", .arguments = {"-f", "CP437", "-t", "ASCII//TRANSLIT"}},
+        one_a_line);
+    ASSERT_EQ(iconv.finish.exit_code, 0);
+    std::size_t start = 0;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::size_t end = iconv.output.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << iconv.output;
+        std::string converted = iconv.output.substr(start, end - start);
+        start = end + 1;
+        const std::string_view stand_in = cp437::ascii_stand_in(static_cast<unsigned char>(byte));
+        SCOPED_TRACE("byte " + std::to_string(byte) + ", the converter's \"" + converted + "\"");
+        ASSERT_FALSE(stand_in.empty());
+        for (char ascii : stand_in) EXPECT_TRUE(ascii >= 0x20 && ascii < 0x7F);
+        // Where the converter knows none it writes '?'; ½ and ¼ lose its blank after them.
+        while (converted.size() > 1 && converted.back() == ' ') converted.pop_back();
+        if (converted != "?") {
+            EXPECT_EQ(stand_in, converted);
+        }
+    }
+    // The lines of the boxes, which the converter leaves out, drawn with - | and +.
+    for (const char* art : {"═", "║", "╔", "╬", "╝"}) {
+        const std::string bytes = support::iconv(art, "UTF-8", "CP437").output;
+        ASSERT_EQ(bytes.size(), 1u) << art;
+        const std::string_view stand_in = cp437::ascii_stand_in(static_cast<unsigned char>(bytes[0]));
+        EXPECT_TRUE(stand_in == "-" || stand_in == "|" || stand_in == "+") << art;
+    }
+}
+
+// Where an 80-column terminal wraps, as the row ends that a wider one gets show it.
+TEST(RowEnds, GoWhereAGlyphWouldPassColumn80) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string expected;  // "|" where a row end goes
+    };
+    const std::string full(80, '-');
+    const Case cases[] = {
+        {"a full row, then a glyph", full + "x", full + "|x"},
+        {"a full row ended by a line feed", full + "\nx", full + "\nx"},
+        {"a row of 79", std::string(79, '-') + "x", std::string(79, '-') + "x"},
+        {"column 80 filled from the row above", "ab\n\x1b[A\x1b[79C x", "ab\n\x1b[A\x1b[79C |x"},
+        {"a colour after the full row", full + "\x1b[0;1;30mx", full + "\x1b[0;1;30m|x"},
+        {"a placed cursor", "\x1b[5;78Habcd", "\x1b[5;78Habc|d"},
+        {"a carriage return", full + "\rx", full + "\rx"},
+        {"a backspace from the edge", full + "\bxyz", full + "\bxy|z"},
+        {"a move right stops at the edge", std::string(75, '-') + "\x1b[10Cxy",
+         std::string(75, '-') + "\x1b[10Cx|y"},
+        {"a move left", full + "\x1b[44Dx", full + "\x1b[44Dx"},
+        {"a tab stops at the edge", std::string(78, '-') + "\txy", std::string(78, '-') + "\tx|y"},
+        {"two rows through the wrap", full + full + "x", full + "|" + full + "|x"},
+        {"glyphs from 0x80 up", std::string(80, '\xC4') + "\xDA", std::string(80, '\xC4') + "|\xDA"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        row_ends::Columns columns(80);
+        std::string marked;
+        for (char byte : test.bytes) {
+            if (columns.row_end_before(static_cast<unsigned char>(byte))) marked += '|';
+            marked += byte;
+        }
+        EXPECT_EQ(marked, test.expected);
+    }
 }
 
 TEST(Output, EveryLineFeedLeavesAsCarriageReturnLineFeed) {

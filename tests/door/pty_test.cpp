@@ -282,4 +282,34 @@ TEST(FancyPause, TakesExactlyOneKeyCode) {
     EXPECT_EQ(support::waiting_input(session.slave()), "b");
 }
 
+// ---------------------------------------------------------------------------------------------
+// The text screen's waits
+
+// The pause takes one key code and the prompt, shown once, ends on the next one, which stays for
+// whatever reads next; nothing is drawn while they wait.
+TEST(TextScreenWaits, PauseTakesOneKeyAndThePromptLeavesTheNext) {
+    DoorDirectory directory;
+    set_up(directory, "1 1 0 0 1 0 1");
+    PtySession session(support::door_launch_as_board(directory.path(), {"--text", "CALLER.TXT"}));
+    ASSERT_TRUE(support::key_mode_on(session.slave())) << session.output();
+    ASSERT_TRUE(session.read_until_text("Press [any key] to continue.\r")) << session.output();
+    const std::size_t at_pause = session.output().size();
+    session.send("a");
+    ASSERT_TRUE(session.read_until_text("[ hit a key ]\r")) << session.output();
+    ASSERT_TRUE(support::key_mode_on(session.slave())) << session.output();
+    // An animated prompt would have drawn frames by now.
+    session.read_for(300ms);
+    const std::string before_key = session.output();
+    session.send("b");
+    const std::optional<support::Finish> finish = session.wait();
+    ASSERT_TRUE(finish.has_value()) << "the door did not end after the key";
+    EXPECT_EQ(finish->exit_code, 0);
+    EXPECT_EQ(support::waiting_input(session.slave()), "b");
+    // The prompt was the last thing written, with its line end (which the terminal, adding its
+    // own CR, shows as CR CR LF): nothing came while it waited, nor after the key.
+    EXPECT_TRUE(before_key.ends_with("[ hit a key ]\r\r\n")) << before_key;
+    EXPECT_EQ(session.output(), before_key);
+    EXPECT_EQ(session.output().find('\e', at_pause), std::string::npos) << session.output();
+}
+
 }  // namespace

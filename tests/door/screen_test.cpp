@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "common/screen_layout.hpp"
@@ -621,5 +623,203 @@ INSTANTIATE_TEST_SUITE_P(
         {"Fancy", "1 0 0 0 0 0 1"},
     }),
     [](const auto& info) { return info.param.label; });
+
+// ---------------------------------------------------------------------------------------------
+// The caller's terminal: wider than 80 columns, or without ANSI
+
+// What the displays send for a logon that states the caller's terminal (display_driver.cpp),
+// keys at the end of file; the log file, when named, takes what the door logs.
+std::string display_output(int columns, bool text_only, const std::string& settings,
+                           const std::string& name, const std::string& quote,
+                           const std::string& clock, const std::string& log_file = {}) {
+    support::Launch launch;
+    launch.program = VELMORA_DISPLAY;
+    launch.arguments = {std::to_string(columns), text_only ? "1" : "0", settings, name, quote};
+    if (!log_file.empty()) launch.arguments.push_back(log_file);
+    launch.frozen_clock = clock;
+    launch.in_child = [] { ::setsid(); };
+    const support::Result result = support::run_piped(launch, {}, std::chrono::seconds(10));
+    EXPECT_EQ(result.finish.exit_code, 0);
+    EXPECT_EQ(result.finish.signal, 0);
+    return result.output;
+}
+
+struct WideCase {
+    std::string label;
+    std::string settings;
+    std::string quote;
+    int banner;  // the plain display's banner, by the clock's second
+};
+
+class WideScreen : public ::testing::TestWithParam<WideCase> {};
+
+// A caller stated wider than 80 columns sees in its first 80 what an 80-column terminal shows,
+// and nothing past them; stated 80 wide, the bytes are those of a caller who states nothing.
+TEST_P(WideScreen, ShowsThe80ColumnPictureInItsFirst80Columns) {
+    const WideCase& row = GetParam();
+    const std::string clock = clock_text(banner_second(row.banner), "%Y-%m-%d %H:%M:%S");
+    const std::string unstated = display_output(0, false, row.settings, "bob", row.quote, clock);
+    EXPECT_EQ(display_output(80, false, row.settings, "bob", row.quote, clock), unstated);
+    support::Screen narrow(40, 80);
+    narrow.feed(unstated);
+    for (const int columns : {81, 100, 132}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        support::Screen wide(40, columns);
+        wide.feed(display_output(columns, false, row.settings, "bob", row.quote, clock));
+        std::string differences;
+        for (int screen_row = 1; screen_row <= 40; ++screen_row) {
+            for (int column = 1; column <= columns; ++column) {
+                const support::Cell shown = wide.cell(column, screen_row);
+                // Past column 80 an erase may leave its colours on a blank: nothing shows there.
+                const bool same =
+                    column <= 80 ? shown.glyph == narrow.cell(column, screen_row).glyph &&
+                                       describe(shown) == describe(narrow.cell(column, screen_row))
+                                 : shown.glyph == " " && shown.background == black;
+                const support::Cell expected =
+                    column <= 80 ? narrow.cell(column, screen_row) : support::Cell{" ", any, black, false};
+                if (!same)
+                    differences += "row " + std::to_string(screen_row) + ", column " +
+                                   std::to_string(column) + ": " + describe(shown) + ", expected " +
+                                   describe(expected) + "\n";
+            }
+        }
+        EXPECT_EQ(differences, "") << wide.dump() << "\nOn 80 columns:\n" << narrow.dump();
+        EXPECT_EQ(wide.cursor(), narrow.cursor());
+    }
+}
+
+const std::string long_line =
+    "A line of a quote that is longer than the eighty columns of the screen goes on through "
+    "the wrap.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WideScreen,
+    ::testing::ValuesIn(std::vector<WideCase>{
+        {"Fancy", "1 0 0 0 0 0 1", "Be brief.", 0},
+        {"FancyWithPanelPromptAndColours", "1 1 1 0 0 1 1", "\nFirst\nSecond\n", 0},
+        {"FancyWithALongQuoteLine", "1 0 1 0 0 0 1", long_line, 0},
+        {"PlainBanner0", "0 0 0 0 0 0 1", "A\n", 0},
+        {"PlainBanner1WithPanel", "0 0 1 0 0 0 1", "A\n", 1},
+        {"PlainBanner2", "0 0 0 0 0 0 1", "A\n", 2},
+        {"PlainBanner3", "0 0 0 0 0 0 1", "A\n", 3},
+        {"PlainBanner4Cleared", "0 0 0 1 0 0 1", "A\n", 4},
+        {"PlainLongQuoteLineInColours", "0 1 0 0 0 1 1", long_line, 0},
+    }),
+    support::case_name);
+
+// What a text screen sent: every byte printable ASCII, or CR before LF; an empty text when so.
+std::string faults_of_text(const std::string& output) {
+    std::string faults;
+    for (std::size_t at = 0; at < output.size(); ++at) {
+        const unsigned char byte = static_cast<unsigned char>(output[at]);
+        const bool line_end = (byte == '\r' && at + 1 < output.size() && output[at + 1] == '\n') ||
+                              (byte == '\n' && at > 0 && output[at - 1] == '\r');
+        if (!line_end && (byte < 0x20 || byte >= 0x7F))
+            faults += "byte " + std::to_string(byte) + " at " + std::to_string(at) + "\n";
+    }
+    return faults;
+}
+
+struct TextCase {
+    std::string label;
+    std::string settings;
+    int columns;  // as stated; 0 for none
+    std::string name;
+    std::string quote;
+    std::vector<std::string> rows;  // from row 1, each as the terminal shows it
+};
+
+class TextScreen : public ::testing::TestWithParam<TextCase> {};
+
+// The text screen on a terminal of the caller's width: plain lines, each fitting it, written
+// once from the top, the cursor in column 1 of the row after the last.
+TEST_P(TextScreen, ShowsPlainLinesThatFitTheWidth) {
+    const TextCase& row = GetParam();
+    const std::string output =
+        display_output(row.columns, true, row.settings, row.name, row.quote, "2026-12-22 13:07:42");
+    EXPECT_EQ(faults_of_text(output), "") << output;
+    const int width = row.columns == 0 ? 80 : row.columns;
+    support::Screen screen(40, width);
+    screen.feed(output);
+    const int rows = static_cast<int>(row.rows.size());
+    for (int at = 1; at <= rows; ++at) {
+        std::string shown = screen.text(at);
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        EXPECT_EQ(shown, row.rows[static_cast<std::size_t>(at - 1)]) << "row " << at << "\n"
+                                                                     << screen.dump();
+        // Short of the last column, where a terminal would leave the cursor past its edge.
+        EXPECT_LT(shown.size(), static_cast<std::size_t>(width)) << "row " << at;
+    }
+    EXPECT_EQ(screen.cursor(), std::make_pair(1, rows + 1)) << screen.dump();
+    // Nothing drawn over: each row was written once, top to bottom.
+    std::size_t lines = 0;
+    for (std::size_t at = output.find("\r\n"); at != std::string::npos; at = output.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_EQ(lines, static_cast<std::size_t>(rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TextScreen,
+    ::testing::ValuesIn(std::vector<TextCase>{
+        {"PlainAllOn", "0 1 1 1 1 1 1", 0, "bob", "\nFirst\nSecond\n",
+         {"Velmora v4.0 by Tarvik", "", "Bob's quote for this logon is,", "", "First", "Second",
+          "", "Time 13:07:42  Date 12/22/26", "[ hit a key ]"}},
+        {"PlainQuoteAlone", "0 0 0 0 0 0 1", 0, "bob", "Be brief.",
+         {"Velmora v4.0 by Tarvik", "", "Bob's quote for this logon is,", "Be brief."}},
+        {"FancyPausesBeforeAndAfter", "1 1 0 0 1 0 1", 0, "JOHN MCDONALD", "Be brief.",
+         {"Velmora   Press [any key] to continue.", "Velmora v4.0 by Tarvik", "",
+          "Your quote for this logon, John McDonald.", "Be brief.", "[ hit a key ]"}},
+        {"FancyWithTimeAndDate", "1 0 1 0 0 1 1", 0, "bob", "Be brief.",
+         {"Velmora v4.0 by Tarvik", "", "Your quote for this logon, Bob.", "Be brief.", "",
+          "Time 13:07:42  Date 12/22/26"}},
+        {"Cp437LettersBoxesAndEscapes", "0 0 0 0 0 0 1", 0, "\x8e\x84RNE",
+         "Caf\x82 \xda\xc4\xbf \xab\tend\x1b[1;33m bold\x1b[0m\x07\r\n\xc9\xcd\xbb \x9c""5",
+         {"Velmora v4.0 by Tarvik", "", "Aarne's quote for this logon is,",
+          "Cafe +-+  1/2 end bold", "+-+ GBP5"}},
+        {"WrappedAt30Columns", "1 0 0 0 0 0 1", 30, "JOHN MCDONALD",
+         "The quick brown fox jumps over the lazy dog and keeps on running.\n  -- Anon",
+         {"Velmora v4.0 by Tarvik", "", "Your quote for this logon,", "John McDonald.",
+          "The quick brown fox jumps", "over the lazy dog and keeps", "on running.", "  -- Anon"}},
+        {"AWordLongerThanTheRow", "0 0 0 0 0 0 1", 10, "bob", "Supercalifragilistic",
+         {"Velmora", "v4.0 by", "Tarvik", "", "Bob's", "quote for", "this", "logon is,",
+          "Supercali", "fragilist", "ic"}},
+        {"WiderThan80", "0 0 0 0 0 0 1", 120, "bob", long_line + " " + long_line,
+         {"Velmora v4.0 by Tarvik", "", "Bob's quote for this logon is,",
+          "A line of a quote that is longer than the eighty columns of the screen goes on through "
+          "the wrap. A line of a quote that",
+          "is longer than the eighty columns of the screen goes on through the wrap."}},
+    }),
+    support::case_name);
+
+// With ANSI but narrower than 80 columns, every row of the screens would wrap at the caller's
+// edge: the text screen instead, and the log says why.
+TEST(NarrowAnsiCaller, GetsTheTextScreenAndALogLine) {
+    DoorDirectory directory;
+    const std::string log_file = directory.file("failures.log");
+    const std::string output =
+        display_output(40, false, "1 0 1 0 0 0 1", "bob", "Be brief.", "2026-12-22 13:07:42",
+                       log_file);
+    EXPECT_EQ(faults_of_text(output), "") << output;
+    EXPECT_NE(output.find("Your quote for this logon, Bob."), std::string::npos) << output;
+    EXPECT_NE(directory.read("failures.log").find("40 columns wide"), std::string::npos)
+        << directory.read("failures.log");
+}
+
+// The option chooses the text screen by hand, for either style, whatever the caller file says.
+TEST(TextOption, GivesTheTextScreenOfTheDoor) {
+    for (const char* settings : {"0 1 1 1 0 1 1", "1 1 1 0 1 1 1"}) {
+        SCOPED_TRACE(settings);
+        DoorDirectory directory;
+        set_up(directory, settings, "#Be brief.#Be brief.", "bob");
+        const support::Result result = support::run_frozen_door(
+            directory.path(), "2026-12-22 13:07:42", {"--text", "CALLER.TXT"}, "xy");
+        EXPECT_EQ(result.finish.exit_code, 0);
+        EXPECT_EQ(faults_of_text(result.output), "") << result.output;
+        for (const char* line : {"Velmora v4.0 by Tarvik\r\n", "Be brief.\r\n",
+                                 "Time 13:07:42  Date 12/22/26\r\n", "[ hit a key ]\r\n"})
+            EXPECT_NE(result.output.find(line), std::string::npos) << line << " in\n"
+                                                                   << result.output;
+    }
+}
 
 }  // namespace

@@ -654,6 +654,19 @@ def quotes_runs(checks, arguments, wine, work):
                  and not os.path.exists(os.path.join(directory, "VELMORA.0")), told)
 
 
+def help_runs(checks, arguments, wine, work):
+    """velmora.exe --help states Windows' facts: raw telnet by default, the debugger output,
+    setup.exe."""
+    process = subprocess.run(["wine", arguments.door, "--help"], cwd=work, env=wine.environment,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=30)
+    help_text = process.stdout
+    checks.check("velmora.exe --help: Windows' own facts",
+                 process.returncode == 0 and b"--telnet=board" in help_text and
+                 b"(default: raw)" in help_text and b"debugger output" in help_text and
+                 b"setup.exe" in help_text and b"journalctl" not in help_text and
+                 b"./setup" not in help_text, help_text)
+
+
 def log_file_runs(checks, arguments, wine, work):
     """--log's file takes each failure as a line of a Windows text file: CR LF after it."""
     directory = make_door_directory(work, "log", "1 1 1 1 0 1 2", arguments.demo)
@@ -744,6 +757,25 @@ def setup_console_runs(checks, arguments, wine, work):
         rows = terminal_rows(arguments, work, shown)
         checks.check("setup on the console, %s: the screen holds the one line on ANSI" % what,
                      rows == {1: NO_ANSI_LINE}, repr(rows).encode())
+    # The door on that console: the text screen, whose words need no ANSI; a failure in words.
+    # (The bytes are the Linux tests' to check: wine's console adds sequences of its own.)
+    door_directory = make_door_directory(work, "console-door", "1 1 1 1 0 1 1", arguments.demo,
+                                         b"#Be brief.#Be brief.")
+    with open(os.path.join(door_directory, "CALLER.TXT"), "wb") as out:
+        out.write(b"1\r\nJOHN MCDONALD\r\n")
+    shown, exit_code = on_the_console(wine, arguments.door, ["CALLER.TXT"], door_directory, b"x",
+                                      ready=b"[ hit a key ]")
+    rows = terminal_rows(arguments, work, shown)
+    checks.check("the door on the console: the text screen, ended by a key, exit 0",
+                 exit_code == 0 and "Velmora v4.0 by Tarvik" in rows.values() and
+                 "Your quote for this logon, John McDonald." in rows.values() and
+                 "Be brief." in rows.values() and "[ hit a key ]" in rows.values() and
+                 NO_ANSI_LINE not in rows.values(), repr((exit_code, rows)).encode())
+    shown, exit_code = on_the_console(wine, arguments.door, ["NOBODY.TXT"], door_directory, b"")
+    rows = terminal_rows(arguments, work, shown)
+    checks.check("the door on the console, no caller file: the failure in words, exit 1",
+                 exit_code == 1 and any("NOBODY.TXT" in row for row in rows.values()) and
+                 NO_ANSI_LINE not in rows.values(), repr((exit_code, rows)).encode())
     # In a Russian locale wine's console starts on code page 866.
     shown, exit_code = on_the_console(wine, arguments.platform_test,
                                       ["--gtest_filter=ConsoleScreen.*"], directory, b"",
@@ -781,6 +813,7 @@ def main():
         setup_console_runs(checks, arguments, wine, work)
         quotes_runs(checks, arguments, wine, work)
         log_file_runs(checks, arguments, wine, work)
+        help_runs(checks, arguments, wine, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d failed" % checks.failures)

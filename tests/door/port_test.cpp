@@ -42,10 +42,10 @@ const std::string enigma_door32 =
     "2\r\n-1\r\n38400\r\nVelmora Test BBS\r\n42\r\nJANE SMITH\r\nzerocool\r\n110\r\n90\r\n"
     "1\r\n3\r\n";
 
-std::string bbsdev_on_socket(int descriptor) {
-    return "1.0\r\nsocket\r\n" + std::to_string(descriptor) +
-           "\r\nzerocool\r\nk\r\n80\r\n25\r\nY\r\nN\r\n\r\n\r\nIBM437\r\nen-US\r\nB 1\r\n"
-           "Board\r\nSysop\r\n10\r\n1\r\nN\r\n";
+std::string bbsdev_on_socket(int descriptor, bool ansi = true) {
+    return "1.0\r\nsocket\r\n" + std::to_string(descriptor) + "\r\nzerocool\r\nk\r\n80\r\n25\r\n" +
+           (ansi ? "Y" : "N") +
+           "\r\nN\r\n\r\n\r\nIBM437\r\nen-US\r\nB 1\r\nBoard\r\nSysop\r\n10\r\n1\r\nN\r\n";
 }
 
 // Plain style with the key prompt, and ENiGMA½'s DOOR32.SYS.
@@ -125,6 +125,8 @@ struct PortCase {
     bool ipv6;
     bool bbsdev;     // a BBSDEV.DRP that names another socket, which --port overrides
     bool sends_key;  // otherwise the idle limit ends the prompt
+    // The text screen, by --text or by the BBSDEV.DRP's ANSI N: its key prompt, and no escape.
+    enum { ansi, text_option, file_without_ansi } screen = ansi;
 };
 
 class DoorOnItsPort : public ::testing::TestWithParam<PortCase> {};
@@ -138,18 +140,25 @@ TEST_P(DoorOnItsPort, GreetsThroughTheConnectionAndNothingReachesTheTerminal) {
     int other[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, other), 0);
     const std::string caller_file = row.bbsdev ? "BBSDEV.DRP" : "door32.sys";
-    directory.write(caller_file, row.bbsdev ? bbsdev_on_socket(other[1]) : enigma_door32);
+    directory.write(caller_file, row.bbsdev ? bbsdev_on_socket(other[1], row.screen == row.ansi)
+                                            : enigma_door32);
+    std::vector<std::string> arguments = {"--port=" + std::to_string(listener.port),
+                                          row.sends_key ? "--idle=300" : "--idle=1", caller_file};
+    if (row.screen == row.text_option) arguments.insert(arguments.begin(), "--text");
 
     support::PtySession terminal(support::door_launch_as_board(
-        directory.path(),
-        {"--port=" + std::to_string(listener.port), row.sends_key ? "--idle=300" : "--idle=1",
-         caller_file},
+        directory.path(), arguments,
         [door_end = other[1]] { ::fcntl(door_end, F_SETFD, 0); }));
     const int connection = accept_first(listener.socket);
     ::close(listener.socket);
     ASSERT_GE(connection, 0) << "the door never connected:\n" << terminal.output();
     std::string received;
-    ASSERT_TRUE(read_until(connection, received, frame_end)) << received;
+    const bool text = row.screen != row.ansi;
+    ASSERT_TRUE(read_until(connection, received, text ? "[ hit a key ]\r\n" : frame_end))
+        << received;
+    if (text) {
+        EXPECT_EQ(received.find('\e'), std::string::npos) << received;
+    }
     support::Screen screen;
     screen.feed(received);
     EXPECT_NE(screen.dump().find("Zerocool"), std::string::npos) << screen.dump();
@@ -179,6 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"Ipv6", true, false, true},
         {"OverBbsdevSocket", false, true, true},
         {"IdleLimit", false, false, false},
+        {"TextScreen", false, false, true, PortCase::text_option},
+        {"TextScreenOverBbsdevWithoutAnsi", false, true, true, PortCase::file_without_ansi},
     }),
     support::case_name);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -81,7 +82,7 @@ struct DoorRun {
 // The door on pipes under the frozen clock, for the caller file `name` holding `bytes`, keys
 // "xy" waiting.
 DoorRun run(const std::string& ini, const std::string& name, const std::string& bytes,
-        std::vector<std::string> options = {}) {
+            std::vector<std::string> options = {}) {
     DoorDirectory directory;
     directory.write("VELMORA.INI", ini);
     directory.write("VELMORA.0", quotes);
@@ -98,7 +99,7 @@ DoorRun run(const std::string& ini, const std::string& name, const std::string& 
 
 // The two-line caller file for the same caller, as the door was always given one.
 DoorRun run_two_line(const std::string& ini, const std::string& caller,
-                 std::vector<std::string> options = {}) {
+                     std::vector<std::string> options = {}) {
     return run(ini, "CALLER.TXT", "1\r\n" + caller + "\r\n", std::move(options));
 }
 
@@ -125,7 +126,8 @@ TEST_P(NoAnsiCaller, GetsTheTextScreen) {
         const std::string& output = board.result.output;
         EXPECT_EQ(faults_of_text(output), "") << support::readable(output);
         for (const std::string line :
-             {"Velmora v4.0 by Tarvik\r\n", "Cafe +-+: a line of a quote", "[ hit a key ]\r\n"})
+             {"Velmora v4.0 by Tarvik\r\n", "quote for this logon", "Cafe +-+: a line of a quote",
+              "[ hit a key ]\r\n"})
             EXPECT_NE(output.find(line), std::string::npos) << line << " in\n" << output;
         EXPECT_TRUE(support::same_bytes(
             run_two_line(ini, row.caller, {"--text"}).result.output, output));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// velmora_display: the door's displays on a logon made up here, for the screen tests, until the
-// caller files state the terminal: what the door shows once the settings, the name and the quote
-// are in.
+// velmora_display: the door's displays on a logon made up here, for the screen tests: what the
+// door shows once the settings, the name, the quote and the caller's terminal are in, any width
+// without a caller file to state it (caller_terminal_test runs the door on the boards' files).
 //
 //   velmora_display COLUMNS TEXT-ONLY SETTINGS NAME QUOTE [LOG-FILE]
 //

@@ -19,42 +19,19 @@
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
+#include "tests/support/drop_files.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
 
 using support::DoorDirectory;
 using support::PrintTo;
+using support::faults_of_text;
+using support::board_file;
+using support::with_dos_line;
 using namespace std::chrono_literals;
-
-// A board's file as it wrote it.
-std::string board_file(const std::string& name) {
-    std::ifstream file(std::string(VELMORA_DROP_FILES) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-// A CR LF text with line `number` (counted from 1) replaced.
-std::string with_line(const std::string& text, std::size_t number, const std::string& value) {
-    std::size_t start = 0;
-    for (std::size_t line = 1; line < number; ++line) start = text.find("\r\n", start) + 2;
-    return text.substr(0, start) + value + text.substr(text.find("\r\n", start));
-}
-
-// What a text screen must not send: every byte printable ASCII, or CR before LF. Empty when so.
-std::string faults_of_text(const std::string& output) {
-    std::string faults;
-    for (std::size_t at = 0; at < output.size(); ++at) {
-        const unsigned char byte = static_cast<unsigned char>(output[at]);
-        const bool line_end = (byte == '\r' && at + 1 < output.size() && output[at + 1] == '\n') ||
-                              (byte == '\n' && at > 0 && output[at - 1] == '\r');
-        if (!line_end && (byte < 0x20 || byte >= 0x7F))
-            faults += "byte " + std::to_string(byte) + " at " + std::to_string(at) + "\n";
-    }
-    return faults;
-}
 
 // The widest line of a CR LF text.
 std::size_t widest_line(const std::string& output) {
@@ -135,23 +112,23 @@ TEST_P(NoAnsiCaller, GetsTheTextScreen) {
     }
 }
 
-std::string bbsdev_without_ansi() { return with_line(board_file("enigma/BBSDEV.DRP"), 8, "N"); }
+std::string bbsdev_without_ansi() { return with_dos_line(board_file("enigma/BBSDEV.DRP"), 8, "N"); }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, NoAnsiCaller,
     ::testing::ValuesIn(std::vector<NoAnsiCase>{
         {"EnvyDoor32NoAnsi", "door32.sys", board_file("envy-no-ansi/door32.sys"), "DarkStar"},
-        {"DoorSysNonGraphics", "door.sys", with_line(board_file("envy-ansi/door.sys"), 20, "NG"),
+        {"DoorSysNonGraphics", "door.sys", with_dos_line(board_file("envy-ansi/door.sys"), 20, "NG"),
          "DarkStar"},
-        {"DoorSysSevenBit", "DOOR.SYS", with_line(board_file("envy-ansi/door.sys"), 20, "7E"),
+        {"DoorSysSevenBit", "DOOR.SYS", with_dos_line(board_file("envy-ansi/door.sys"), 20, "7E"),
          "DarkStar"},
         {"DorinfoAscii", "dorinfo1.def",
-         with_line(board_file("envy-ansi/dorinfo1.def"), 10, "0"), "John Public"},
-        {"ChainAscii", "chain.txt", with_line(board_file("envy-ansi/chain.txt"), 14, "0"),
+         with_dos_line(board_file("envy-ansi/dorinfo1.def"), 10, "0"), "John Public"},
+        {"ChainAscii", "chain.txt", with_dos_line(board_file("envy-ansi/chain.txt"), 14, "0"),
          "DarkStar"},
         {"BbsdevAnsiN", "BBSDEV.DRP", bbsdev_without_ansi(), "DarkStar"},
         // The text screen is ASCII, which UTF-8 sends as it is.
-        {"BbsdevAnsiNInUtf8", "BBSDEV.DRP", with_line(bbsdev_without_ansi(), 12, "UTF-8"),
+        {"BbsdevAnsiNInUtf8", "BBSDEV.DRP", with_dos_line(bbsdev_without_ansi(), 12, "UTF-8"),
          "DarkStar"},
     }),
     support::case_name);
@@ -242,11 +219,11 @@ TEST_P(StatedWidth, FitsTheScreen) {
 }
 
 std::string chain(const std::string& columns, const std::string& ansi = "1") {
-    return with_line(with_line(board_file("envy-ansi/chain.txt"), 9, columns), 14, ansi);
+    return with_dos_line(with_dos_line(board_file("envy-ansi/chain.txt"), 9, columns), 14, ansi);
 }
 std::string bbsdev(const std::string& columns, const std::string& ansi = "Y",
                    const std::string& encoding = "IBM437") {
-    return with_line(with_line(with_line(board_file("enigma/BBSDEV.DRP"), 6, columns), 8, ansi),
+    return with_dos_line(with_dos_line(with_dos_line(board_file("enigma/BBSDEV.DRP"), 6, columns), 8, ansi),
                      12, encoding);
 }
 
@@ -300,7 +277,7 @@ std::string bbsdev_logoff_in(int seconds) {
     const std::time_t logoff = std::time(nullptr) + seconds;
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&logoff));
-    return with_line(bbsdev_without_ansi(), 11, stamp);
+    return with_dos_line(bbsdev_without_ansi(), 11, stamp);
 }
 
 class TextTimeLeft : public ::testing::TestWithParam<TimeLeftCase> {};
@@ -337,19 +314,19 @@ const std::string prompt = "0 1 0 0 0 0 1", pause_line = "1 0 0 0 1 0 1";
 
 std::vector<TimeLeftCase> time_left_cases() {
     const std::string door32 = board_file("envy-no-ansi/door32.sys");
-    const std::string dorinfo = with_line(board_file("envy-ansi/dorinfo1.def"), 10, "0");
-    const std::string door_sys = with_line(board_file("envy-ansi/door.sys"), 20, "NG");
-    const std::string chain_txt = with_line(board_file("envy-ansi/chain.txt"), 14, "0");
+    const std::string dorinfo = with_dos_line(board_file("envy-ansi/dorinfo1.def"), 10, "0");
+    const std::string door_sys = with_dos_line(board_file("envy-ansi/door.sys"), 20, "NG");
+    const std::string chain_txt = with_dos_line(board_file("envy-ansi/chain.txt"), 14, "0");
     return {
         // In whole minutes the shortest limit is none left: the wait ends at once.
-        {"Door32NoMinutesLeft", prompt, "door32.sys", with_line(door32, 9, "0"), 0ms},
-        {"Door32NoMinutesLeftAtThePauseLine", pause_line, "door32.sys", with_line(door32, 9, "0"),
+        {"Door32NoMinutesLeft", prompt, "door32.sys", with_dos_line(door32, 9, "0"), 0ms},
+        {"Door32NoMinutesLeftAtThePauseLine", pause_line, "door32.sys", with_dos_line(door32, 9, "0"),
          0ms},
-        {"DorinfoNoMinutesLeft", prompt, "dorinfo1.def", with_line(dorinfo, 12, "0"), 0ms},
-        {"DoorSysTwoSecondsLeft", prompt, "door.sys", with_line(door_sys, 18, "2"), 2s},
-        {"ChainTwoSecondsLeft", prompt, "chain.txt", with_line(chain_txt, 16, "2"), 2s},
+        {"DorinfoNoMinutesLeft", prompt, "dorinfo1.def", with_dos_line(dorinfo, 12, "0"), 0ms},
+        {"DoorSysTwoSecondsLeft", prompt, "door.sys", with_dos_line(door_sys, 18, "2"), 2s},
+        {"ChainTwoSecondsLeft", prompt, "chain.txt", with_dos_line(chain_txt, 16, "2"), 2s},
         {"ChainTwoSecondsLeftAtThePauseLine", pause_line, "chain.txt",
-         with_line(chain_txt, 16, "2.00"), 2s},
+         with_dos_line(chain_txt, 16, "2.00"), 2s},
         {"BbsdevLogoffInThreeSeconds", prompt, "BBSDEV.DRP", "", 2s},
     };
 }

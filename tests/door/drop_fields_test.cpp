@@ -13,11 +13,15 @@
 
 #include "door/drop_file.hpp"
 #include "tests/support/cases.hpp"
+#include "tests/support/drop_files.hpp"
 
 namespace {
 
 using support::PrintTo;
-using Lines = std::vector<std::string>;
+using support::Lines;
+using support::dos_text;
+using support::first_lines;
+using support::with_line;
 namespace drop_file = door::drop_file;
 
 // The tests' "now": 2026-08-29T19:00:00Z.
@@ -44,22 +48,6 @@ const Lines chain_txt = {
     "1", "0", "5400", "/bbs/gfiles/", "/bbs/data/", "261222.LOG", "BBS.LOG", "38400", "0",
     "Velmora Test BBS", "THE SYSOP", "47000", "0", "1079", "19", "2", "2", "8N1",
 };
-
-std::string dos_text(const Lines& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-// The lines with line `number` (counted from 1) replaced.
-Lines with_line(Lines lines, std::size_t number, std::string text) {
-    lines.at(number - 1) = std::move(text);
-    return lines;
-}
-
-Lines first_lines(const Lines& lines, std::size_t count) {
-    return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)};
-}
 
 door::Caller caller_of(const std::string& path, const std::string& bytes) {
     drop_file::DropFileLines lines{};

@@ -25,31 +25,19 @@
 #include "tests/support/cases.hpp"
 #include "tests/support/door_directory.hpp"
 #include "tests/support/door_launch.hpp"
+#include "tests/support/drop_files.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
 
 using support::DoorDirectory;
-using Lines = std::vector<std::string>;
+using support::Lines;
+using support::board_file;
+using support::dos_text;
+using support::first_lines;
+using support::with_dos_line;
+using support::with_line;
 using support::PrintTo;
-
-// DOS text, as boards write drop files: every line ended by CR LF.
-std::string dos_text(const Lines& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
-// The lines with line `number` (counted from 1) replaced.
-Lines with_line(Lines lines, std::size_t number, std::string text) {
-    lines.at(number - 1) = std::move(text);
-    return lines;
-}
-
-// The first `count` lines only.
-Lines first_lines(const Lines& lines, std::size_t count) {
-    return {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(count)};
-}
 
 // DOOR.SYS, 52 lines: the full name on line 10, the alias on line 36.
 const Lines door_sys = {
@@ -283,21 +271,6 @@ TEST(DropFileMissing, NamesThePathAndExitsWithOne) {
 
 // ---------------------------------------------------------------------------------------------
 // The files real boards wrote (drop-files/README.md says which run wrote which)
-
-// A board's file as it wrote it.
-std::string board_file(const std::string& name) {
-    std::ifstream file(std::string(VELMORA_DROP_FILES) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-// A CR LF text with line `number` (counted from 1) replaced.
-std::string with_dos_line(const std::string& text, std::size_t number, const std::string& value) {
-    std::size_t start = 0;
-    for (std::size_t line = 1; line < number; ++line) start = text.find("\r\n", start) + 2;
-    return text.substr(0, start) + value + text.substr(text.find("\r\n", start));
-}
 
 // The moment the files are read at, 2026-12-22 13:30:00 UTC: times left count from it.
 constexpr std::int64_t read_at = 1797946200;

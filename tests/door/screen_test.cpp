@@ -24,11 +24,13 @@
 #include "tests/support/door_launch.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/screen.hpp"
+#include "tests/support/text.hpp"
 
 namespace {
 
 using support::DoorDirectory;
 using support::PrintTo;
+using support::faults_of_text;
 
 // ---------------------------------------------------------------------------------------------
 // Looks and glyphs
@@ -706,19 +708,6 @@ INSTANTIATE_TEST_SUITE_P(
         {"PlainLongQuoteLineInColours", "0 1 0 0 0 1 1", long_line, 0},
     }),
     support::case_name);
-
-// What a text screen sent: every byte printable ASCII, or CR before LF; an empty text when so.
-std::string faults_of_text(const std::string& output) {
-    std::string faults;
-    for (std::size_t at = 0; at < output.size(); ++at) {
-        const unsigned char byte = static_cast<unsigned char>(output[at]);
-        const bool line_end = (byte == '\r' && at + 1 < output.size() && output[at + 1] == '\n') ||
-                              (byte == '\n' && at > 0 && output[at - 1] == '\r');
-        if (!line_end && (byte < 0x20 || byte >= 0x7F))
-            faults += "byte " + std::to_string(byte) + " at " + std::to_string(at) + "\n";
-    }
-    return faults;
-}
 
 struct TextCase {
     std::string label;

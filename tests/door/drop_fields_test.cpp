@@ -18,6 +18,10 @@
 namespace {
 
 using support::PrintTo;
+using support::chain_txt;
+using support::door32_sys;
+using support::door_sys;
+using support::dorinfo_def;
 using support::Lines;
 using support::dos_text;
 using support::first_lines;
@@ -28,26 +32,6 @@ namespace drop_file = door::drop_file;
 constexpr std::int64_t now = 1788030000;
 constexpr std::int64_t no_limit = -1;
 
-// DOOR32.SYS, 11 lines: 9 the minutes left, 10 the emulation.
-const Lines door32_sys = {"2", "5", "38400", "Velmora Test BBS", "42", "JANE SMITH", "ZEROCOOL",
-                          "110", "90", "1", "3"};
-// DOOR.SYS, 52 lines: 18 the seconds left, 19 the minutes left, 20 the graphics mode.
-const Lines door_sys = {
-    "COM0:", "38400", "8", "3", "38400", "Y", "N", "Y", "Y", "JOHN Q. PUBLIC",
-    "Springfield, IL", "217 555-0142", "217 555-0199", "SECRET", "110", "1456", "12/21/26",
-    "5400", "90", "GR", "25", "N", "1,2,3", "1", "12/31/99", "42", "Z", "12", "34", "0", "9999",
-    "07/04/70", "/bbs/data/", "/bbs/msgs/", "The Sysop", "NIGHTOWL", "00:00", "Y", "N", "Y", "7",
-    "0", "12/21/26", "13:00", "21:15", "32768", "0", "1024", "2048", "Likes quotes", "0", "17",
-};
-// DORINFO1.DEF, 13 lines: 10 the graphics, 12 the minutes left.
-const Lines dorinfo_def = {"VELMORA TEST BBS", "THE", "SYSOP", "COM0", "38400 BAUD,N,8,1", "0",
-                           "JOSE", "CANSECO", "MIDDLETOWN NY", "1", "10", "60", "-1"};
-// CHAIN.TXT, 31 lines: 9 the columns, 14 ANSI, 16 the seconds left.
-const Lines chain_txt = {
-    "27", "EDITOR", "BOB MARX", "0", "25", "M", "100", "12/22/26", "80", "25", "255", "0", "0",
-    "1", "0", "5400", "/bbs/gfiles/", "/bbs/data/", "261222.LOG", "BBS.LOG", "38400", "0",
-    "Velmora Test BBS", "THE SYSOP", "47000", "0", "1079", "19", "2", "2", "8N1",
-};
 
 door::Caller caller_of(const std::string& path, const std::string& bytes) {
     drop_file::DropFileLines lines{};

@@ -38,34 +38,10 @@ using support::first_lines;
 using support::with_dos_line;
 using support::with_line;
 using support::PrintTo;
-
-// DOOR.SYS, 52 lines: the full name on line 10, the alias on line 36.
-const Lines door_sys = {
-    "COM0:", "38400", "8", "3", "38400", "Y", "N", "Y", "Y", "JOHN Q. PUBLIC",
-    "Springfield, IL", "217 555-0142", "217 555-0199", "SECRET", "110", "1456", "12/21/26",
-    "5400", "90", "GR", "25", "N", "1,2,3", "1", "12/31/99", "42", "Z", "12", "34", "0", "9999",
-    "07/04/70", "/bbs/data/", "/bbs/msgs/", "The Sysop", "NIGHTOWL", "00:00", "Y", "N", "Y", "7",
-    "0", "12/21/26", "13:00", "21:15", "32768", "0", "1024", "2048", "Likes quotes", "0", "17",
-};
-
-// DOOR32.SYS, 11 lines: the socket handle on line 2, the real name on 6, the handle on 7.
-const Lines door32_sys = {
-    "2", "5", "38400", "Velmora Test BBS", "42", "JANE SMITH", "ZEROCOOL", "110", "90", "1", "3",
-};
-
-// DORINFO1.DEF, 13 lines: the sysop's first name on line 2, the caller's first and last name on
-// lines 7 and 8.
-const Lines dorinfo_def = {
-    "VELMORA TEST BBS", "THE", "SYSOP", "COM0", "38400 BAUD,N,8,1", "0", "JOSE", "CANSECO",
-    "MIDDLETOWN NY", "1", "10", "60", "-1",
-};
-
-// CHAIN.TXT, 31 lines: the handle on line 2, the real name on line 3.
-const Lines chain_txt = {
-    "27", "EDITOR", "BOB MARX", "0", "25", "M", "100", "12/22/26", "80", "25", "255", "0", "0",
-    "1", "0", "5400", "/bbs/gfiles/", "/bbs/data/", "261222.LOG", "BBS.LOG", "38400", "0",
-    "Velmora Test BBS", "THE SYSOP", "47000", "0", "1079", "19", "2", "2", "8N1",
-};
+using support::chain_txt;
+using support::door32_sys;
+using support::door_sys;
+using support::dorinfo_def;
 
 // One content of a drop file and the name the door must show for it.
 struct Contents {

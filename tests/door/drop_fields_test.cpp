@@ -32,7 +32,6 @@ namespace drop_file = door::drop_file;
 constexpr std::int64_t now = 1788030000;
 constexpr std::int64_t no_limit = -1;
 
-
 door::Caller caller_of(const std::string& path, const std::string& bytes) {
     drop_file::DropFileLines lines{};
     lines.layout = &drop_file::layout_for(path);

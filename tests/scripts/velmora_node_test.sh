@@ -24,6 +24,13 @@ export TMPDIR="$work/tmp"
 mkdir "$TMPDIR"
 failures=0
 checks=0
+# Root hands the node to nobody, who must reach the scripts too, wherever the build is: a clone
+# may sit in a directory that root alone can enter (a 0700 home).
+if [ "$EUID" -eq 0 ]; then
+    mkdir "$work/scripts"
+    cp "$wrapper" "${wrapper%/*}/velmora-telnet" "$work/scripts/"
+    wrapper=$work/scripts/velmora-node
+fi
 
 # Counts one check; a failure says what was expected and shows the screen the run left.
 check() {

@@ -110,6 +110,7 @@ End open_end(console::Handle handle, bool as_socket) {
 }
 void close_end(const End&) {}
 void attached(const End&, const End&) {}
+bool shows_ansi(const End&) { return true; }
 
 Ready wait_readable(const End& in, int wait_ms) {
     if (in.kind != Kind::socket) return Ready::something;
@@ -151,6 +152,9 @@ Wrote write(const End&, const char*, std::size_t size, int, std::size_t& written
 
 void set_mode(const End&, Mode) {}
 void restore_mode(bool) {}
+void restore_all() {}
+void say_at_once(std::string_view) {}
+void shut_down_sending(const End&) {}
 void wait_for_far_end(const End&, int) {}
 void pause(int wait_ms) { now += wait_ms; }
 

@@ -38,12 +38,15 @@ native=true
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     native=false
     case $arch in
-        arm64) qemu=qemu-aarch64-static triplet=aarch64-linux-gnu ;;
-        armhf) qemu=qemu-arm-static triplet=arm-linux-gnueabihf ;;
+        # qemu's own pointer authentication costs more than the rest of a run; its cheap one
+        # does as well here (the aarch64 preset takes the same).
+        arm64) qemu=qemu-aarch64-static triplet=aarch64-linux-gnu cpu=max,pauth-impdef=on ;;
+        armhf) qemu=qemu-arm-static triplet=arm-linux-gnueabihf cpu= ;;
         *) fail "no qemu-user known for $arch"; finish "the $arch Debian package" ;;
     esac
     need "$qemu" "$triplet-g++"
     run=("$qemu")
+    [ -z "$cpu" ] || run=(env QEMU_CPU="$cpu" "$qemu")
 else
     need systemd-analyze systemd-socket-activate telnet /usr/sbin/telnetd
 fi

@@ -7,7 +7,7 @@
 # needed. Otherwise a plain wineboot starts them where the server has none and leaves them be
 # where it has (a fifth of a second); `wineboot -i` would start one more set on every call. The
 # first boot also makes the prefix, which two programs at once must not do: that one is made
-# under a lock. Without PROGRAM, only the boot.
+# under a lock. Without PROGRAM, only the boot, where it is needed.
 #
 #   wine-booted.sh WINE [PROGRAM [ARGUMENT]...]
 wine=$1
@@ -26,7 +26,7 @@ session_up() {
     esac
     return 1
 }
-if [ $# -eq 0 ] || ! session_up; then
+if ! session_up; then
     made=$WINEPREFIX/.velmora-made
     if [ ! -f "$made" ]; then
         mkdir -p "$WINEPREFIX"

@@ -14,6 +14,7 @@ server=$(dirname "$wine")/wineserver
 case ${2:-} in
     up)
         mkdir -p "$WINEPREFIX"
+        rm -f "$WINEPREFIX/.velmora-session"
         # Status 2: a server is up already (scripts/test-windows.sh's), which does as well.
         "$server" -p10 </dev/null >/dev/null 2>&1
         sh "$(dirname "$0")/wine-booted.sh" "$wine" || exit 1

@@ -1,4 +1,21 @@
 # SPDX-License-Identifier: MIT
+# A library for the other scripts, read with `. scripts/packages.sh`. Run on its own it does
+# nothing but say so (bash is needed for the command line's words).
+if [ "${BASH_SOURCE:-$0}" = "$0" ]; then
+    [ -n "${BASH_VERSION:-}" ] || exec bash "$0" "$@"
+    program=packages.sh
+    help_text="Usage: . scripts/packages.sh
+The Debian packages the other scripts need, for them to read with '.': the
+functions install_missing, missing_packages, installed, add_architectures and
+job_count. Run on its own, it does nothing.
+
+  -h, --help       show this help and exit
+"
+    . "$(dirname -- "$0")/script_line.bash"
+    script_operands 0 "$@"
+    usage_error "a library for the other scripts, not a command: they read it with '.'"
+fi
+
 # Installs the Debian packages named as arguments that are not installed yet (sourced). A bare
 # NAME means the machine's own architecture, NAME:ARCH another one (added with
 # `dpkg --add-architecture` first).

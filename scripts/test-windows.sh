@@ -4,8 +4,9 @@
 # platform's Windows files in a test program, and the door (through a Windows board, on a real
 # socket) and setup compared byte for byte with the Linux build's.
 #
-# One wineserver stays up for the whole run, in a wine prefix inside the build directory: each
-# program then starts in a few hundredths of a second instead of most of one.
+# One wineserver, with wine's services booted once, stays up for the whole run in a wine prefix
+# inside the build directory: each program then starts in a few hundredths of a second instead of
+# most of one. Nothing of it is left running at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=test-windows.sh
@@ -37,11 +38,14 @@ linux_build=$(cd "$1" && pwd)
 
 build="$root/build-windows"
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-# The first start makes the prefix; the tests' discovery at build time must not race for it.
-wineserver -p </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wineboot -i </dev/null >/dev/null 2>&1
+# The tests' wine session (tests/windows/wine-session.sh), up for the build's test discovery
+# too; ctest's fixture ends it after the tests, and this script at its end, whatever happens.
+wine=$(command -v wine)
+session() {
+    sh "$root/tests/windows/wine-session.sh" "$wine" "$1"
+}
+trap 'session down' EXIT
+session up
 
 cd "$root"
 cmake --preset windows -DVELMORA_LINUX_BUILD="$linux_build" >/dev/null
@@ -51,7 +55,7 @@ ctest --preset windows -j"$(job_count)"
 # The release zip is a ready door directory: unpacked into an empty private directory, its door
 # greets a local logon (comm type 0) on the console with the shipped settings and quotes.
 output=$(mktemp -d)
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$output"' EXIT
+trap 'session down; rm -rf "$output"' EXIT
 bash "$root/scripts/release.sh" --target windows-x86_64 \
     --toolchain "$root/cmake/toolchains/x86_64-w64-mingw32.cmake" \
     --build-dir "$build-release" --output "$output/release" >/dev/null
@@ -70,6 +74,7 @@ for file in LICENSE NEWS.md README.md docs/boards.md; do
 done
 printf '2\r\n0\r\n38400\r\nBoard\r\n1\r\nJoe Caller\r\nJOE\r\n' >"$door/DOOR32.SYS"
 printf '0 0 0 0 0 0 2' >"$door/VELMORA.INI"
+session up
 greeting=$(cd "$door" && wine velmora.exe DOOR32.SYS </dev/null 2>/dev/null | tr -d '\r')
 grep -q 'Joe' <<<"$greeting" ||
     { echo "test-windows.sh: the unpacked door greeted nobody:" >&2; echo "$greeting" >&2; exit 1; }

@@ -5,6 +5,9 @@
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(VELMORA_CROSS_TRIPLET aarch64-linux-gnu)
 set(VELMORA_CROSS_QEMU qemu-aarch64)
+# The aarch64 preset runs qemu with QEMU_CPU=max,pauth-impdef=on: qemu's own emulation of
+# pointer authentication kept the slowest tests over two minutes each, where armhf takes six
+# seconds.
 # The release archive's name for it, and readelf's name of the machine, for the tests.
 set(VELMORA_TARGET linux-aarch64)
 set(VELMORA_TARGET_MACHINE AArch64)

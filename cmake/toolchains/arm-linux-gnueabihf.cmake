@@ -9,4 +9,9 @@ set(VELMORA_CROSS_QEMU qemu-arm)
 # The release archive's name for it, and readelf's name of the machine, for the tests.
 set(VELMORA_TARGET linux-armhf)
 set(VELMORA_TARGET_MACHINE ARM)
+# GCC 7.1 fixed how some class objects passed by value follow the ARM procedure call standard,
+# and notes every place where that may differ from what GCC 5 and 6 made (-Wpsabi). That matters
+# only when linking code those compilers built, which nothing here does; the notes bury a build's
+# real output.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -13,6 +13,21 @@
 #
 #   debian_package_test.sh SOURCE-DIRECTORY VERSION [ARCH]
 set -uo pipefail
+program=debian_package_test.sh
+help_text="Usage: bash tests/package/debian_package_test.sh SOURCE-DIRECTORY VERSION [ARCH]
+Builds the Debian package of SOURCE-DIRECTORY (VERSION, as debian/changelog
+says) for ARCH (default: this machine's; arm64 and armhf are cross-built, their
+programs run under qemu-user) and checks it: lintian, hardening-check, the
+unpacked tree and its programs, and for this machine's own package the telnet
+node through its systemd units. Nothing is installed. Exits 0 when all passed.
+
+  -h, --help       show this help and exit
+"
+. "$(dirname -- "$0")/../../scripts/script_line.bash"
+script_operands 3 "$@"
+set -- "${operands[@]}"
+[ $# -ge 2 ] || usage_error "needs SOURCE-DIRECTORY and VERSION"
+[ -d "$1" ] || usage_error "'$1' is not a directory"
 root=$(cd "$1" && pwd)
 version=$2
 arch=${3:-$(dpkg --print-architecture)}
@@ -23,12 +38,15 @@ native=true
 if [ "$arch" != "$(dpkg --print-architecture)" ]; then
     native=false
     case $arch in
-        arm64) qemu=qemu-aarch64-static triplet=aarch64-linux-gnu ;;
-        armhf) qemu=qemu-arm-static triplet=arm-linux-gnueabihf ;;
+        # qemu's own pointer authentication costs more than the rest of a run; its cheap one
+        # does as well here (the aarch64 preset takes the same).
+        arm64) qemu=qemu-aarch64-static triplet=aarch64-linux-gnu cpu=max,pauth-impdef=on ;;
+        armhf) qemu=qemu-arm-static triplet=arm-linux-gnueabihf cpu= ;;
         *) fail "no qemu-user known for $arch"; finish "the $arch Debian package" ;;
     esac
     need "$qemu" "$triplet-g++"
     run=("$qemu")
+    [ -z "$cpu" ] || run=(env QEMU_CPU="$cpu" "$qemu")
 else
     need systemd-analyze systemd-socket-activate telnet /usr/sbin/telnetd
 fi

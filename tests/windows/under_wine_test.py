@@ -796,9 +796,10 @@ def main():
     arguments = parser.parse_args()
     wine = Wine(arguments.wine_prefix)
     # wine's own services, started by the first program in a prefix, would hold that program's
-    # pipes open for as long as they run: they start here, on /dev/null.
-    subprocess.run(["wineboot", "-i"], env=wine.environment, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    # pipes open for as long as they run: they are made sure of here, on /dev/null.
+    booted = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine-booted.sh")
+    subprocess.run(["sh", booted, shutil.which("wine")], env=wine.environment, timeout=60,
+                   check=True)
     checks = Checks()
     work = tempfile.mkdtemp(prefix="velmora-wine-")
     try:

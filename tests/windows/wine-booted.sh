@@ -1,12 +1,41 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # wine for the Windows tests, wine's own services made sure of first, on /dev/null: the first
-# program started in a prefix starts them, and they keep that program's standard output open for
-# as long as they run, so ctest (or the build's test discovery) would wait on it for ever. With
-# them up already this costs a fifth of a second.
+# program started under a wineserver starts them, and they keep that program's standard output
+# open for as long as they run, so ctest (or the build's test discovery) would wait on it for
+# ever. Where wine-session.sh has booted the prefix under the server that is up, nothing more is
+# needed. Otherwise a plain wineboot starts them where the server has none and leaves them be
+# where it has (a fifth of a second); `wineboot -i` would start one more set on every call. The
+# first boot also makes the prefix, which two programs at once must not do: that one is made
+# under a lock. Without PROGRAM, only the boot, where it is needed.
 #
-#   wine-booted.sh WINE PROGRAM [ARGUMENT]...
+#   wine-booted.sh WINE [PROGRAM [ARGUMENT]...]
 wine=$1
 shift
-"$(dirname "$wine")/wineboot" -i </dev/null >/dev/null 2>&1
-exec "$wine" "$@"
+: "${WINEPREFIX:?wine-booted.sh needs WINEPREFIX}"
+boot() {
+    "$(dirname "$wine")/wineboot" </dev/null >/dev/null 2>&1
+}
+# wine-session.sh's server: its process ID, whose working directory wine names after the
+# prefix's device and inode (so a stale ID that another process took since does not count).
+session_up() {
+    local server
+    server=$(cat "$WINEPREFIX/.velmora-session" 2>/dev/null) || return 1
+    case $(readlink "/proc/$server/cwd" 2>/dev/null) in
+        */server-$(stat -c '%d %i' "$WINEPREFIX" | xargs printf '%x-%x')) return 0 ;;
+    esac
+    return 1
+}
+if ! session_up; then
+    made=$WINEPREFIX/.velmora-made
+    if [ ! -f "$made" ]; then
+        mkdir -p "$WINEPREFIX"
+        # The lock's descriptor stays out of wine's processes, which outlive this script.
+        {
+            flock 9
+            [ -f "$made" ] || { boot 9>&- && : >"$made"; }
+        } 9>"$WINEPREFIX/.velmora-making"
+    fi
+    boot
+fi
+[ $# -eq 0 ] || exec "$wine" "$@"

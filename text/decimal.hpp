@@ -18,8 +18,9 @@ constexpr bool read_decimal(std::string_view text, long most, long& value) {
     long read = 0;
     for (const char digit : text) {
         if (!is_digit(digit)) return false;
+        // Checked before the step, so that no `most` can make it overflow.
+        if (read > most / 10 || read * 10 > most - (digit - '0')) return false;
         read = read * 10 + (digit - '0');
-        if (read > most) return false;
     }
     value = read;
     return true;

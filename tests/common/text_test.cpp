@@ -29,4 +29,31 @@ TEST(Text, DecimalPrintsAsPercentD) {
         EXPECT_EQ(std::string_view(text::Decimal(value)), text) << value;
 }
 
+// Up to `most` and no further, whatever `most` is: a number past it is refused, not wrapped.
+TEST(Text, ReadDecimalTakesNothingPastMost) {
+    const std::string past_long = std::to_string(LONG_MAX) + "0";
+    const struct {
+        std::string text;
+        long most;
+        long expected;  // -1: refused
+    } cases[] = {
+        {"0", 9, 0},
+        {"7", 5, -1},
+        {"65535", 65535, 65535},
+        {"65536", 65535, -1},
+        {"", 9, -1},
+        {"+1", 9, -1},
+        {std::to_string(LONG_MAX), LONG_MAX, LONG_MAX},
+        {"9223372036854775808", LONG_MAX, -1},
+        {past_long, LONG_MAX, -1},
+        // A drop file's time left: past 32 bits, where long is 32 bits wide, wraps to 0.
+        {"4294967296", 999999999, -1},
+    };
+    for (const auto& row : cases) {
+        long value = -1;
+        text::read_decimal(row.text, row.most, value);
+        EXPECT_EQ(value, row.expected) << row.text;
+    }
+}
+
 }  // namespace

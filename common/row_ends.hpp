@@ -34,9 +34,6 @@ public:
         return false;
     }
 
-    // The column the next glyph would take without a row end: 1 to width + 1.
-    constexpr int column() const { return column_; }
-
 private:
     enum class State : std::uint8_t { text, escape, sequence };
 

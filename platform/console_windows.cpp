@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The rest of the console on Windows: what a socket is, the key state for Scroll Lock. The line itself is console.cpp over
-// line_windows.cpp.
+// The rest of the console on Windows: what a socket is, the key state for Scroll Lock. The line
+// itself is console.cpp over line_windows.cpp.
 
 #include "platform/console.hpp"
 

@@ -7,7 +7,7 @@
 # needed. Otherwise a plain wineboot starts them where the server has none and leaves them be
 # where it has (a fifth of a second); `wineboot -i` would start one more set on every call. The
 # first boot also makes the prefix, which two programs at once must not do: that one is made
-# under a lock. Without PROGRAM, only the boot, where it is needed.
+# under a lock. Without PROGRAM, only the boot, where it is needed. PROGRAM is a test program.
 #
 #   wine-booted.sh WINE [PROGRAM [ARGUMENT]...]
 wine=$1
@@ -38,4 +38,20 @@ if ! session_up; then
     fi
     boot
 fi
-[ $# -eq 0 ] || exec "$wine" "$@"
+[ $# -gt 0 ] || exit 0
+# Now and then wine fails to start a program at all (it cannot map the shared user data, status
+# c0000018: about one start in a few thousand of a parallel run), and the program ends at once
+# with a failure and no output. Every program started here is a test program, which always says
+# something, so such a start is tried again, twice at most. The output is held until the
+# program ends, then passed on as it came.
+output=$(mktemp) || exit 1
+trap 'cat "$output"; rm -f "$output"' EXIT
+trap 'exit 143' HUP INT TERM
+tries=0
+while :; do
+    "$wine" "$@" >"$output"
+    status=$?
+    [ $status -ne 0 ] && [ ! -s "$output" ] && [ $tries -lt 2 ] || break
+    tries=$((tries + 1))
+done
+exit $status
